@@ -1,0 +1,50 @@
+// Field codecs: the small, pure text transformations that every field of a
+// text-form line passes through. Texts are byte strings in CP437; nothing
+// here looks at the locale.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The byte 0xB0 (light shade) that fills out the keys column.
+inline constexpr char kFillerChar = '\xB0';
+
+// Every byte from 'a' to 'z' becomes its upper-case letter; all other bytes,
+// the upper half of the code page among them, stay as they are.
+std::string UpperCase(std::string_view text);
+
+// The value in decimal: no leading zeros, no blanks, "-" before a negative.
+std::string FormatDecimal(int32_t value);
+
+// Exactly three characters: the first three digits of the number, or the
+// number padded on the left with "0" (7 -> "007", 1000 -> "100").
+std::string PadNumber3(uint16_t number);
+
+// Two upper-case hexadecimal digits (0xAB -> "AB").
+std::string HexByte(uint8_t value);
+
+// 16 x d(first) + d(second), where d is the position in "0123456789ABCDEF";
+// a character outside that alphabet, a lower-case letter too, counts as 15.
+uint8_t HexToByte(char first, char second);
+
+// Writes every byte 0x01-0x1F, "$" and 0x7F as "$" and two hex digits and
+// copies every other byte. Never cuts: 255 bytes give at most 765 characters.
+std::string EscapeText(std::string_view text);
+
+// Decodes every "$" that has two characters after it, left to right, by the
+// rule of HexToByte. A "$" with fewer than two characters after it stays as
+// it stands, with its one follower if any. Never reads beyond the text.
+std::string UnescapeText(std::string_view text);
+
+// The result of ParseInteger: valid with its value, or invalid with 0.
+struct ParsedInteger {
+  bool valid = false;
+  int32_t value = 0;
+};
+
+// Parses leading blanks (0x20 only), an optional sign, then decimal digits
+// or "$" and hex digits of either case, running to the end of the text.
+// Decimal must fit the signed 32-bit range; hex may have at most 8
+// significant digits and reads as a 32-bit two's-complement value.
+ParsedInteger ParseInteger(std::string_view text);

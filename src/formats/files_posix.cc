@@ -1,0 +1,246 @@
+// The file layer on POSIX systems.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "formats/files.h"
+
+namespace {
+
+// The temporary file that is still open, so that an interruption or an
+// early end can remove it. Only one output file is open at a time.
+char pendingTemporary[PATH_MAX + 32];
+
+constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Blocks the interruption signals while the pending name changes, so that
+// a handler never sees a file that exists but is not yet recorded.
+sigset_t BlockInterruptions() {
+  sigset_t interruptions;
+  sigset_t previous;
+  sigemptyset(&interruptions);
+  for (int signal : kInterruptions) sigaddset(&interruptions, signal);
+  sigprocmask(SIG_BLOCK, &interruptions, &previous);
+  return previous;
+}
+
+void RestoreSignals(const sigset_t& previous) { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+
+void RemovePendingTemporary() {
+  if (pendingTemporary[0] != '\0') unlink(pendingTemporary);
+  pendingTemporary[0] = '\0';
+}
+
+// Removes the temporary file, then lets the signal end the process as it
+// would have, so that the caller sees the usual status of that signal.
+void OnInterruption(int signal) {
+  RemovePendingTemporary();
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+int FileDescriptor(intptr_t handle) { return static_cast<int>(handle); }
+
+// The permission bits that a plain create would give a new file.
+uint32_t NewFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666u & ~static_cast<uint32_t>(mask);
+}
+
+// Where a symbolic link points, so that the file it names is replaced and
+// the link itself stays; any other name is returned as it is.
+std::string ResolveLink(const std::string& target) {
+  struct stat status;
+  if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return target;
+  char* resolved = realpath(target.c_str(), nullptr);
+  if (resolved == nullptr) return target;
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+// The code that a plain create of `target` would fail with, or 0; also the
+// permission bits the target must keep or get.
+int ProbeTarget(const std::string& target, uint32_t& mode) {
+  struct stat status;
+  if (stat(target.c_str(), &status) != 0) {
+    if (errno != ENOENT) return errno;
+    mode = NewFileMode();
+    return 0;
+  }
+  if (S_ISDIR(status.st_mode)) return EISDIR;
+  int probe = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (probe < 0) return errno;
+  close(probe);
+  mode = static_cast<uint32_t>(status.st_mode) & 07777u;
+  return 0;
+}
+
+std::string DirectoryPart(const std::string& name) {
+  size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+// Makes sure a rename that has just happened survives a power cut.
+void SyncDirectory(const std::string& name) {
+  std::string directory = DirectoryPart(name);
+  int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);  // the new file is already in place; this only hastens it
+  close(fd);
+}
+
+}  // namespace
+
+int OpenInput(const std::string& name, InputFile& file) {
+  int fd = open(name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    int code = errno;
+    close(fd);
+    return code;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    close(fd);
+    return EISDIR;
+  }
+  file.handle = fd;
+  return 0;
+}
+
+int InputLength(const InputFile& file, uint64_t& length) {
+  struct stat status;
+  if (fstat(FileDescriptor(file.handle), &status) != 0) return errno;
+  length = static_cast<uint64_t>(status.st_size);
+  return 0;
+}
+
+int ReadInput(const InputFile& file, uint64_t offset, unsigned char* destination,
+              size_t size, size_t& got) {
+  got = 0;
+  while (got < size) {
+    ssize_t count = pread(FileDescriptor(file.handle), destination + got, size - got,
+                          static_cast<off_t>(offset + got));
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (count == 0) break;
+    got += static_cast<size_t>(count);
+  }
+  return 0;
+}
+
+void CloseInput(InputFile& file) {
+  if (file.handle >= 0) close(FileDescriptor(file.handle));
+  file.handle = -1;
+}
+
+int CreateOutput(const std::string& target, OutputFile& file) {
+  file.target = ResolveLink(target);
+  int code = ProbeTarget(file.target, file.mode);
+  if (code != 0) return code;
+  std::string pattern = DirectoryPart(file.target) + ".leximill-XXXXXX";
+  if (pattern.size() >= sizeof pendingTemporary) return ENAMETOOLONG;
+  sigset_t previous = BlockInterruptions();
+  std::memcpy(pendingTemporary, pattern.c_str(), pattern.size() + 1);
+  int fd = mkostemp(pendingTemporary, O_CLOEXEC);
+  code = fd < 0 ? errno : 0;
+  if (fd < 0) pendingTemporary[0] = '\0';
+  file.temporary = pendingTemporary;
+  RestoreSignals(previous);
+  if (code != 0) return code;
+  file.handle = fd;
+  if (fchmod(fd, static_cast<mode_t>(file.mode)) != 0) {
+    code = errno;
+    DiscardOutput(file);
+    return code;
+  }
+  return 0;
+}
+
+int WriteOutput(const OutputFile& file, uint64_t offset, const unsigned char* data,
+                size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t count = pwrite(FileDescriptor(file.handle), data + done, size - done,
+                           static_cast<off_t>(offset + done));
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(count);
+  }
+  return 0;
+}
+
+int CommitOutput(OutputFile& file) {
+  int fd = FileDescriptor(file.handle);
+  int code = 0;
+  if (fsync(fd) != 0 && errno != EINVAL) code = errno;
+  if (code != 0) {
+    DiscardOutput(file);
+    return code;
+  }
+  file.handle = -1;
+  if (close(fd) != 0) {
+    code = errno;
+    DiscardOutput(file);
+    return code;
+  }
+  sigset_t previous = BlockInterruptions();
+  if (rename(file.temporary.c_str(), file.target.c_str()) != 0) code = errno;
+  RemovePendingTemporary();  // after a rename the name is gone; else it must go
+  RestoreSignals(previous);
+  if (code == 0) SyncDirectory(file.target);
+  return code;
+}
+
+void DiscardOutput(OutputFile& file) {
+  if (file.handle >= 0) close(FileDescriptor(file.handle));
+  file.handle = -1;
+  sigset_t previous = BlockInterruptions();
+  RemovePendingTemporary();
+  RestoreSignals(previous);
+}
+
+void WriteConsole(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t count = write(STDOUT_FILENO, text.data(), text.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;  // a closed or full console loses the text, nothing more
+    text.remove_prefix(static_cast<size_t>(count));
+  }
+}
+
+void PrepareProcess() {
+  signal(SIGPIPE, SIG_IGN);
+  // A file-size limit then fails the write with EFBIG, which is reported
+  // and cleaned up, instead of killing the run with the temporary file left.
+  signal(SIGXFSZ, SIG_IGN);
+  for (int interruption : kInterruptions) {
+    struct sigaction action;
+    // A signal that the caller has us ignore (a background job) stays ignored.
+    if (sigaction(interruption, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = OnInterruption;
+    sigemptyset(&action.sa_mask);
+    for (int other : kInterruptions) sigaddset(&action.sa_mask, other);
+    sigaction(interruption, &action, nullptr);
+  }
+}
+
+void EndProcess(int status) {
+  RemovePendingTemporary();
+  std::exit(status);
+}
+
+bool FileNamesAreCaseSensitive() { return true; }

@@ -1,0 +1,87 @@
+#include "main/console.h"
+
+#include "codecs/codecs.h"
+#include "formats/files.h"
+
+std::string BannerText() {
+  return "LEXIMILL v" + std::string(kVersionText) +
+         "   The easy way to edit the RA language file.\r\n\r\n";
+}
+
+std::string UsageText() {
+  return "\r\n"
+         "Syntax : LEXIMILL /{Decompile|Compile} <file>\r\n"
+         "\r\n"
+         "/Decompile <file> without the extension, will create a file\r\n"
+         "                  with the same name and the extension .DAT\r\n"
+         "                  This file can be edited with your favourite editor.\r\n"
+         "\r\n"
+         "/Compile <file> without the extension will create a file\r\n"
+         "                with the same name and the extension .RAL\r\n"
+         "                This file is RA2.x ready.\r\n"
+         "\r\n"
+         "LEXIMILL will only handle 1 file at the time.\r\n";
+}
+
+std::string BaseName(std::string_view argument, bool keepDirectoryCase) {
+  size_t slash = keepDirectoryCase ? argument.rfind('/') : std::string_view::npos;
+  if (slash == std::string_view::npos) return UpperCase(argument);
+  return std::string(argument.substr(0, slash + 1)) + UpperCase(argument.substr(slash + 1));
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                             bool keepDirectoryCase) {
+  CommandLine commandLine;
+  if (arguments.empty() || arguments.size() > 2) {
+    commandLine.showUsage = true;
+    return commandLine;
+  }
+  const std::string& switchText = arguments[0];
+  if (switchText.size() >= 2) {
+    char selector = UpperCase(switchText.substr(1, 1))[0];
+    if (selector == 'D') commandLine.mode = Mode::kDecompile;
+    if (selector == 'C') commandLine.mode = Mode::kCompile;
+  }
+  std::string base = arguments.size() == 2 ? BaseName(arguments[1], keepDirectoryCase) : "";
+  commandLine.datName = base + ".DAT";
+  commandLine.ralName = base + ".RAL";
+  return commandLine;
+}
+
+CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
+  WriteConsole(BannerText());
+  CommandLine commandLine = ParseCommandLine(arguments, FileNamesAreCaseSensitive());
+  if (commandLine.showUsage) WriteConsole(UsageText());
+  return commandLine;
+}
+
+std::string ProgressText(uint16_t current, uint16_t count) {
+  // Hundredths of a percent, rounded half up, in exact integer arithmetic.
+  const uint64_t hundredths = (uint64_t{current} * 20000 + count) / (2 * uint64_t{count});
+  std::string number = FormatDecimal(static_cast<int32_t>(hundredths / 100)) + "." +
+                       static_cast<char>('0' + hundredths % 100 / 10) +
+                       static_cast<char>('0' + hundredths % 10);
+  if (number.size() < 6) number.insert(0, 6 - number.size(), ' ');
+  return "Progress : " + number + "%\r";
+}
+
+void ShowProgress(uint16_t current, uint16_t count) { WriteConsole(ProgressText(current, count)); }
+
+std::string SummaryText(std::string_view fileName, uint16_t number) {
+  return "Created " + std::string(fileName) + " with " + FormatDecimal(number) +
+         " language-prompts.\r\n";
+}
+
+void ShowSummary(std::string_view fileName, uint16_t number) {
+  WriteConsole(SummaryText(fileName, number));
+}
+
+std::string ErrorReportText(std::string_view name) {
+  return "\r\nError occured with : " + std::string(name) + "\r\n";
+}
+
+void CheckIoResult(int code, std::string_view name) {
+  if (code == 0) return;
+  WriteConsole(ErrorReportText(name));
+  EndProcess(code);
+}

@@ -1,0 +1,58 @@
+// The command line and everything the tool writes to the console. All
+// console text is CP437 with CR LF line ends, written to standard output
+// and shown at once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::string_view kVersionText = "1.0";
+
+enum class Mode { kNone, kDecompile, kCompile };
+
+// What the command line asks for.
+struct CommandLine {
+  bool showUsage = false;  // no argument, or more than two
+  Mode mode = Mode::kNone;
+  std::string datName;     // the text form
+  std::string ralName;     // the language file
+};
+
+// The two banner lines: the title and an empty line.
+std::string BannerText();
+
+// The twelve lines of the usage text.
+std::string UsageText();
+
+// The name without its extension, upper-cased. With `keepDirectoryCase`
+// only the part after the last "/" is upper-cased, so that a directory on
+// a system with case-sensitive names is still found.
+std::string BaseName(std::string_view argument, bool keepDirectoryCase);
+
+// The mode and names that the arguments (the program's own name excluded)
+// select. The second byte of argument 1 picks the mode: D or C, any case.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                             bool keepDirectoryCase);
+
+// Prints the banner, then the usage text when the argument count is wrong.
+CommandLine ReadCommandLine(const std::vector<std::string>& arguments);
+
+// "Progress : " and the percentage with two decimals in a field of 6, "%",
+// and a bare CR. Halves round up.
+std::string ProgressText(uint16_t current, uint16_t count);
+
+void ShowProgress(uint16_t current, uint16_t count);
+
+// "Created <fileName> with <number> language-prompts." and CR LF.
+std::string SummaryText(std::string_view fileName, uint16_t number);
+
+void ShowSummary(std::string_view fileName, uint16_t number);
+
+// CR LF, "Error occured with : " and the name, CR LF.
+std::string ErrorReportText(std::string_view name);
+
+// With code 0, returns at once. Otherwise prints the error report for
+// `name` and ends the process with `code` as its status.
+void CheckIoResult(int code, std::string_view name);

@@ -1,0 +1,22 @@
+// LEXIMILL: decompiles a RemoteAccess 2.x language file NAME.RAL into its
+// editable text form NAME.DAT, and compiles that text form back.
+#include <string>
+#include <vector>
+
+#include "convert/convert.h"
+#include "formats/files.h"
+#include "main/console.h"
+
+int main(int argc, char** argv) {
+  PrepareProcess();
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+  CommandLine commandLine = ReadCommandLine(arguments);
+  ConversionResult result;
+  if (commandLine.mode == Mode::kDecompile && !commandLine.showUsage) {
+    result = Decompile(commandLine.ralName, commandLine.datName);
+  } else if (commandLine.mode == Mode::kCompile && !commandLine.showUsage) {
+    result = Compile(commandLine.datName, commandLine.ralName);
+  }
+  CheckIoResult(result.code, result.name);
+  EndProcess(0);
+}

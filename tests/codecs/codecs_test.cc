@@ -1,0 +1,152 @@
+#include "codecs/codecs.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+TEST(UpperCaseTest, OnlyAsciiLettersChange) {
+  EXPECT_EQ("ENGLISH.DAT", UpperCase("english.DaT"));
+  EXPECT_EQ("C:\\RA\\LANG", UpperCase("c:\\ra\\lang"));
+  EXPECT_EQ("\x84\x94\x81{`@[", UpperCase("\x84\x94\x81{`@["));  // code-page letters stay
+  EXPECT_EQ("", UpperCase(""));
+}
+
+TEST(FormatDecimalTest, Table) {
+  struct Row { int32_t value; const char* text; } rows[] = {
+      {0, "0"}, {650, "650"}, {65535, "65535"}, {-1, "-1"},
+      {2147483647, "2147483647"}, {INT32_MIN, "-2147483648"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.text, FormatDecimal(row.value)) << row.value;
+}
+
+TEST(PadNumber3Test, Table) {
+  struct Row { uint16_t number; const char* text; } rows[] = {
+      {0, "000"}, {7, "007"}, {42, "042"}, {999, "999"},
+      {1000, "100"}, {12345, "123"}, {65535, "655"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.text, PadNumber3(row.number)) << row.number;
+}
+
+TEST(HexByteTest, Table) {
+  struct Row { uint8_t value; const char* text; } rows[] = {
+      {0x00, "00"}, {0x0F, "0F"}, {0xA0, "A0"}, {0xAB, "AB"}, {0xFF, "FF"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.text, HexByte(row.value)) << int{row.value};
+}
+
+TEST(HexToByteTest, Table) {
+  struct Row { const char* pair; uint8_t value; } rows[] = {
+      {"1F", 0x1F}, {"0E", 0x0E}, {"0A", 0x0A},
+      {"0e", 0x0F},  // lower case is outside the alphabet: 15
+      {"0a", 0x0F},  // likewise
+      {"ab", 0xFF},  // both outside
+      {"ZZ", 0xFF},  // not hex at all
+      {"g0", 0xF0},  // first outside
+      {"$4", 0xF4},  // "$" is outside
+      {"ff", 0xFF},  // "f" happens to give its own value
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.value, HexToByte(row.pair[0], row.pair[1])) << row.pair;
+}
+
+TEST(EscapeTextTest, Table) {
+  struct Row { std::string text; std::string escaped; } rows[] = {
+      {"", ""},
+      {"a$b", "a$24b"},
+      {"\r\n", "$0D$0A"},
+      {std::string("\x00\x01\x20\x24\x7F\x80\xFF", 7), std::string("\x00$01 $24$7F\x80\xFF", 13)},
+      {"\x1A\x1B\x1F", "$1A$1B$1F"},
+      {"\xB0 ", "\xB0 "},  // filler and blank are never escaped
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.escaped, EscapeText(row.text));
+}
+
+TEST(EscapeTextTest, NeverCuts) {
+  std::string plain(255, 'A');
+  EXPECT_EQ(plain, EscapeText(plain));
+  EXPECT_EQ(765u, EscapeText(std::string(255, '\x01')).size());
+  std::string tail = std::string(253, 'A') + "\x01" + "B";
+  EXPECT_EQ(std::string(253, 'A') + "$01B", EscapeText(tail));
+}
+
+TEST(UnescapeTextTest, Table) {
+  struct Row { std::string text; std::string plain; } rows[] = {
+      {"", ""},
+      {"A", "A"},
+      {"$41$42", "AB"},
+      {"A$41B", "AAB"},
+      {"x$00y", std::string("x\0y", 3)},
+      {"$2441", "$41"},      // a decoded byte is not looked at again
+      {"$24$24", "$$"},
+      {"$1b", "\x1F"},       // lower case counts as 15
+      {"$ZZ", "\xFF"},
+      {"$$41", "\xF4" "1"},  // "$" and "4" are the two characters
+      {"$", "$"},            // short "$" stays as it stands
+      {"ab$", "ab$"},
+      {"$4", "$4"},          // with its one follower
+      {"x$0D$", "x\r$"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.plain, UnescapeText(row.text)) << row.text;
+  std::string long255(255, 'q');
+  EXPECT_EQ(long255, UnescapeText(long255));
+}
+
+TEST(EscapeTextTest, UnescapeGivesBackEveryByte) {
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string text(1, static_cast<char>(byte));
+    EXPECT_EQ(text, UnescapeText(EscapeText(text))) << byte;
+  }
+  std::mt19937 random(20261222);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 256, '\0');
+    for (char& c : text) c = static_cast<char>(random());
+    ASSERT_EQ(text, UnescapeText(EscapeText(text)));
+  }
+}
+
+TEST(ParseIntegerTest, Table) {
+  struct Row { std::string text; bool valid; int32_t value; } rows[] = {
+      {"12", true, 12},
+      {" 12", true, 12},
+      {"   650", true, 650},
+      {"012", true, 12},
+      {"+12", true, 12},
+      {"-12", true, -12},
+      {"$0C", true, 12},
+      {"$1f", true, 31},
+      {"$1F", true, 31},
+      {"-$10", true, -16},
+      {"$28A", true, 650},
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, INT32_MIN},
+      {"$FFFFFFFF", true, -1},
+      {"$0FFFFFFFF", true, -1},
+      {"$80000000", true, INT32_MIN},
+      {"0000000000000001", true, 1},
+      {"12 ", false, 0},          // a trailing blank
+      {"", false, 0},             // nothing at all
+      {"   ", false, 0},          // blanks only
+      {"$", false, 0},            // "$" without digits
+      {"+", false, 0},            // a sign alone
+      {"-", false, 0},            // a sign alone
+      {"1e3", false, 0},          // a letter after the digits
+      {"- 1", false, 0},          // a blank after the sign
+      {"$-1", false, 0},          // a sign after the "$"
+      {"+-1", false, 0},          // a second sign
+      {"2147483648", false, 0},   // one above the range
+      {"-2147483649", false, 0},  // one below the range
+      {"$100000000", false, 0},   // nine significant hex digits
+      {"\t1", false, 0},          // a tab is not a blank
+      {"$G", false, 0},           // not a hex digit
+      {"1:", false, 0},           // something after the digits
+  };
+  for (const Row& row : rows) {
+    ParsedInteger parsed = ParseInteger(row.text);
+    EXPECT_EQ(row.valid, parsed.valid) << row.text;
+    EXPECT_EQ(row.value, parsed.value) << row.text;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include "test_support.h"
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+std::string MakeScratchDirectory() {
+  const char* base = getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/leximill-test-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  return pattern;
+}
+
+void RemoveTree(const std::string& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return;
+  if (S_ISDIR(status.st_mode)) {
+    chmod(path.c_str(), 0700);
+    for (const std::string& entry : ListDirectory(path)) RemoveTree(path + "/" + entry);
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+void WriteWholeFile(const std::string& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadWholeFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return "<missing>";
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> ListDirectory(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* directory = opendir(path.c_str());
+  if (directory == nullptr) return names;
+  while (dirent* entry = readdir(directory)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(directory);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+namespace {
+
+void AppendWord(std::string& bytes, unsigned value) {
+  bytes += static_cast<char>(value & 0xFF);
+  bytes += static_cast<char>((value >> 8) & 0xFF);
+}
+
+unsigned Encode(unsigned offset) { return (offset + (offset + offset / 256) / 256) & 0xFFFF; }
+
+}  // namespace
+
+std::string BuildLanguageFile(const std::vector<std::string>& records,
+                              const std::string& signature) {
+  std::string bytes;
+  AppendWord(bytes, static_cast<unsigned>(records.size()));
+  unsigned offset = static_cast<unsigned>(2 * records.size() + 2 + signature.size());
+  for (const std::string& record : records) {
+    AppendWord(bytes, Encode(offset));
+    offset += static_cast<unsigned>(record.size());
+  }
+  bytes += signature;
+  for (const std::string& record : records) bytes += record;
+  return bytes;
+}

@@ -1,0 +1,24 @@
+// Scratch directories and whole files for the tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A new empty directory under the system's temporary directory.
+std::string MakeScratchDirectory();
+
+// Removes a directory and everything in it.
+void RemoveTree(const std::string& path);
+
+void WriteWholeFile(const std::string& name, const std::string& bytes);
+
+// The file's bytes, or "<missing>" when it cannot be read.
+std::string ReadWholeFile(const std::string& name);
+
+// The names in a directory, sorted, without "." and "..".
+std::vector<std::string> ListDirectory(const std::string& path);
+
+// A language file of the given records, laid out as the writer lays it out
+// but built here independently; `signature` goes between index and records.
+std::string BuildLanguageFile(const std::vector<std::string>& records,
+                              const std::string& signature);
