@@ -1,0 +1,335 @@
+// Whole-program tests: each row runs the built program in a scratch
+// directory holding the row's files, and checks the console bytes, the exit
+// status and every file left in the directory afterwards.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "formats/language_file.h"
+#include "program_runner.h"
+#include "test_support.h"
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// A directory entry given as this content is created as a directory.
+const std::string kDirectory = "<directory>";
+// A row's expected status where Windows reports the same failure with its own code.
+constexpr int kSameOnWindows = -1;
+
+const std::string kBanner = "LEXIMILL v1.0   The easy way to edit the RA language file.\r\n\r\n";
+
+std::string Usage() {
+  return "\r\nSyntax : LEXIMILL /{Decompile|Compile} <file>\r\n\r\n"
+         "/Decompile <file> without the extension, will create a file\r\n"
+         "                  with the same name and the extension .DAT\r\n"
+         "                  This file can be edited with your favourite editor.\r\n\r\n"
+         "/Compile <file> without the extension will create a file\r\n"
+         "                with the same name and the extension .RAL\r\n"
+         "                This file is RA2.x ready.\r\n\r\n"
+         "LEXIMILL will only handle 1 file at the time.\r\n";
+}
+
+// Progress lines 1..upTo of `count`; printf's rounding is exact for the
+// counts used here, which have no halves.
+std::string Progress(int upTo, int count) {
+  std::string text;
+  for (int current = 1; current <= upTo; ++current) {
+    char line[32];
+    std::snprintf(line, sizeof line, "Progress : %6.2f%%\r", current * 100.0 / count);
+    text += line;
+  }
+  return text;
+}
+
+std::string Summary(const std::string& name, int count) {
+  return "Created " + name + " with " + std::to_string(count) + " language-prompts.\r\n";
+}
+
+std::string Error(const std::string& name) { return "\r\nError occured with : " + name + "\r\n"; }
+
+const std::string kF6 = "\xB0\xB0\xB0\xB0\xB0\xB0";
+
+std::string Header(int count) {
+  const std::string stars = ";" + std::string(76, '*') + "\r\n";
+  return "; LEXIMILL v1.0   The easy way to edit the RA language file.\r\n;\r\n" + stars +
+         "; We start with the number of actual lines. This is extra, but needed.\r\n" + stars +
+         "LINES=" + std::to_string(count) + "\r\n" + stars +
+         "; Write the colors also in the hexadecimal way. As you already might have\r\n"
+         ";   known: BbbbHfff or <1 bit: Blink><3 bits: background-color>\r\n"
+         ";                      <1 bit: High-lighted><3 bits: forground-color>\r\n;\r\n"
+         "; All keys have a number at front of it. 0:" + kF6 + " are not changeable.\r\n"
+         ";   The figure gives you the number of EXPECTED keys. Do not enter any other\r\n"
+         ";   number of keys. The gray background (\xB0=Alt-176) will be ignored.\r\n;\r\n"
+         "; Use $ (Alt-36) to define characters in the ASCII-range of\r\n"
+         ";     0 ..  31,  36 and 127. You have to write then as a hexadecimal figure.\r\n"
+         ";   $00 .. $1F, $24 and $7F. Case insensitive.\r\n" + stars +
+         ";RAL number (Zero padded) (May not be changed).\r\n"
+         ";|  Color byte (hexadecimal).\r\n"
+         ";|  |  Optional keys. (Only a view can be changed).\r\n"
+         ";|  |  |         The language text itself.\r\n"
+         ";V  V  V         V\r\n";
+}
+
+std::string Number3(int prompt) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%03d", prompt % 1000);
+  return digits;
+}
+
+// `count` prompts, each in the form its hot keys ask for: prompt p says "Prompt p",
+// with the keys "K" repeated as often as it expects.
+int KeysOf(int prompt) {
+  static const std::map<int, int> keyed = {
+      {1, 1}, {2, 1}, {57, 1}, {68, 3}, {115, 3}, {199, 4}, {326, 2}, {327, 1}, {603, 6},
+      {608, 3}, {610, 3}, {612, 3}, {622, 6}, {627, 2}, {631, 3}, {654, 2}};
+  auto found = keyed.find(prompt);
+  if (found != keyed.end()) return found->second;
+  auto in = [prompt](int first, int last) { return prompt >= first && prompt <= last; };
+  return in(264, 268) || in(289, 297) || in(409, 410) || in(424, 431) || in(445, 452) ||
+                 prompt == 459 || in(462, 465) || in(561, 569)
+             ? 1
+             : 0;
+}
+
+std::vector<std::string> Records(int count) {
+  std::vector<std::string> records;
+  for (int p = 1; p <= count; ++p) {
+    int keys = KeysOf(p);
+    std::string text = "Prompt " + std::to_string(p);
+    std::string record(1, keys == 0 ? '\x07' : '\x0E');
+    if (keys > 0) record.append(static_cast<size_t>(keys), 'K').append(" ");
+    record.append(text);
+    if (keys > 0) record.append("\xFF");
+    records.push_back(record);
+  }
+  return records;
+}
+
+std::string Lines(int count) {
+  std::string lines;
+  for (int p = 1; p <= count; ++p) {
+    int keys = KeysOf(p);
+    std::string text = "Prompt " + std::to_string(p);
+    lines += Number3(p) + (keys == 0 ? " 07 0:" + kF6
+                                     : " 0E " + std::to_string(keys) + ":" + std::string(keys, 'K') +
+                                           std::string(6 - keys, '\xB0'));
+    lines += ": " + text + "\r\n";
+  }
+  return lines;
+}
+
+std::string Ral(int count) { return BuildLanguageFile(Records(count), SignatureBlock()); }
+std::string Ral(const std::vector<std::string>& records) {
+  return BuildLanguageFile(records, SignatureBlock());
+}
+std::string Dat(int count) { return Header(count) + Lines(count); }
+
+struct Case {
+  const char* name;
+  std::vector<std::string> arguments;
+  Files before;
+  std::string output;
+  int status;
+  Files after;
+  int windowsStatus = kSameOnWindows;
+};
+
+Files Plus(Files files, const std::string& name, const std::string& content) {
+  files[name] = content;
+  return files;
+}
+
+void CreateFiles(const std::string& directory, const Files& files) {
+  for (const auto& [name, content] : files) {
+    std::string path = directory + "/" + name;
+    if (content == kDirectory) {
+      mkdir(path.c_str(), 0755);
+    } else {
+      WriteWholeFile(path, content);
+    }
+  }
+}
+
+// Every entry of the directory with its content, one level deep.
+Files Snapshot(const std::string& directory) {
+  Files files;
+  for (const std::string& name : ListDirectory(directory)) {
+    std::string path = directory + "/" + name;
+    struct stat status;
+    lstat(path.c_str(), &status);
+    files[name] = S_ISDIR(status.st_mode) ? kDirectory : ReadWholeFile(path);
+  }
+  return files;
+}
+
+// A compact description of where two file sets differ.
+std::string Difference(const Files& expected, const Files& actual) {
+  std::string report;
+  for (const auto& [name, content] : expected) {
+    auto found = actual.find(name);
+    if (found == actual.end()) report += "missing " + name + "; ";
+    else if (found->second != content) report += "different " + name + "; ";
+  }
+  for (const auto& [name, content] : actual) {
+    if (expected.count(name) == 0) report += "unexpected " + name + "; ";
+  }
+  return report;
+}
+
+void RunCase(const Case& row) {
+  SCOPED_TRACE(row.name);
+  std::string directory = MakeScratchDirectory();
+  CreateFiles(directory, row.before);
+  RunOptions options;
+  options.arguments = row.arguments;
+  options.directory = directory;
+  RunResult result = RunProgram(options);
+  int status = TestingWindowsBuild() && row.windowsStatus != kSameOnWindows ? row.windowsStatus
+                                                                            : row.status;
+  EXPECT_EQ(status, result.status);
+  EXPECT_EQ(row.output, result.output);
+  EXPECT_EQ("", result.errors);
+  Files after = Snapshot(directory);
+  EXPECT_EQ("", Difference(row.after, after));
+  RemoveTree(directory);
+}
+
+const std::string kOld = "the previous file, which must survive";
+
+Files Both(int count) { return {{"X.RAL", Ral(count)}, {"X.DAT", Dat(count)}}; }
+
+std::vector<Case> DriverCases() {
+  return {
+      {"no arguments", {}, {}, kBanner + Usage(), 0, {}},
+      {"three arguments", {"/D", "x", "y"}, {{"X.RAL", Ral(1)}}, kBanner + Usage(), 0, {{"X.RAL", Ral(1)}}},
+      {"no mode", {"/x", "x"}, {{"X.RAL", Ral(1)}}, kBanner, 0, {{"X.RAL", Ral(1)}}},
+      {"one-byte switch", {"D", "x"}, {{"X.RAL", Ral(1)}}, kBanner, 0, {{"X.RAL", Ral(1)}}},
+      {"switch alone", {"/D"}, {}, kBanner + Error(".RAL"), 2, {}},
+      {"missing language file", {"/Decompile", "none"}, {}, kBanner + Error("NONE.RAL"), 2, {}},
+      {"missing text form", {"-c", "none"}, {}, kBanner + Error("NONE.DAT"), 2, {}},
+      {"missing directory", {"/D", "nodir/x"}, {}, kBanner + Error("nodir/X.RAL"), 2, {}, 3},
+      {"a file as directory", {"/D", "X.RAL/x"}, {{"X.RAL", kOld}},
+       kBanner + Error("X.RAL/X.RAL"), 20, {{"X.RAL", kOld}}, 3},
+      {"language file is a directory", {"/D", "x"}, {{"X.RAL", kDirectory}},
+       kBanner + Error("X.RAL"), 21, {{"X.RAL", kDirectory}}, 5},
+      {"text form is a directory", {"/C", "x"}, {{"X.DAT", kDirectory}},
+       kBanner + Error("X.DAT"), 21, {{"X.DAT", kDirectory}}, 5},
+  };
+}
+
+std::vector<Case> DecompileCases() {
+  Files withOld = {{"X.RAL", Ral(3)}, {"X.DAT", kOld}};
+  std::vector<std::string> odd = {"\x0E\xFF", "\x0E\xFF", "", "\x0E" "ab\xFF", "\x07" "a$b\x1B[0m\r\n"};
+  std::string oddDat = Header(5) + "001 0E 1:*\xB0\xB0\xB0\xB0\xB0: \r\n" + "002 0E 1:*\xB0\xB0\xB0\xB0\xB0: \r\n" +
+                       "003 00 0:" + kF6 + ": \r\n" + "004 0E -1:\xB0\xB0\xB0\xB0\xB0: ab\r\n" +
+                       "005 07 0:" + kF6 + ": a$24b$1B[0m$0D$0A\r\n";
+  return {
+      {"one prompt", {"/D", "x"}, {{"X.RAL", Ral(1)}}, kBanner + Progress(1, 1) + Summary("X.DAT", 1), 0, Both(1)},
+      {"three prompts", {"/d", "x"}, {{"X.RAL", Ral(3)}}, kBanner + Progress(3, 3) + Summary("X.DAT", 3), 0, Both(3)},
+      {"650 prompts", {"/D", "x"}, {{"X.RAL", Ral(650)}},
+       kBanner + Progress(650, 650) + Summary("X.DAT", 650), 0, Both(650)},
+      {"replaces the text form", {"/D", "x"}, withOld, kBanner + Progress(3, 3) + Summary("X.DAT", 3), 0, Both(3)},
+      {"no prompts", {"/D", "x"}, {{"X.RAL", Ral(0)}}, kBanner + Summary("X.DAT", 0), 0,
+       {{"X.RAL", Ral(0)}, {"X.DAT", Header(0)}}},
+      {"placeholders, empty and escaped records", {"/D", "x"}, {{"X.RAL", Ral(odd)}},
+       kBanner + Progress(5, 5) + Summary("X.DAT", 5), 0, {{"X.RAL", Ral(odd)}, {"X.DAT", oddDat}}},
+      {"too short for its count", {"/D", "x"}, Plus(withOld, "X.RAL", "\x01"), kBanner + Error("X.RAL"),
+       100, Plus(withOld, "X.RAL", "\x01")},
+      {"slot beyond the end", {"/D", "x"}, Plus(withOld, "X.RAL", std::string("\x01\x00\x40\x40", 4)),
+       kBanner + Error("X.RAL"), 100, Plus(withOld, "X.RAL", std::string("\x01\x00\x40\x40", 4))},
+  };
+}
+
+std::string Text(int count, const std::string& lines) {
+  return "LINES=" + std::to_string(count) + "\r\n" + lines;
+}
+
+std::vector<Case> CompileCases() {
+  Files withOld = {{"X.RAL", kOld}};
+  auto failing = [&withOld](const char* name, const std::string& dat, const std::string& output) {
+    return Case{name, {"/C", "x"}, Plus(withOld, "X.DAT", dat), output, 255, Plus(withOld, "X.DAT", dat)};
+  };
+  const std::string line1 = "001 0E 1:K\xB0\xB0\xB0\xB0\xB0: Prompt 1\r\n";
+  const std::string line2 = "002 0E 1:K\xB0\xB0\xB0\xB0\xB0: Prompt 2\r\n";
+  const std::string line3 = "003 07 0:" + kF6 + ": Prompt 3\r\n";
+  const std::string commented = ";top\r\nLINES=3\r\n;a\r\n" + line1 + ";b\r\n;c\r\n" + line2 + line3;
+  std::string forms = "lines=12\r\n" + Lines(8) + "009 07 0:" + kF6 + ": Prompt 9\r\n" + " 10 07 0:" + kF6 +
+                      ": Prompt 10\r\n" + "+11 07 0:" + kF6 + ": Prompt 11\r\n" + "$0C 07 0:" + kF6 + ": Prompt 12\r\n";
+  std::string odd = "LINES=3\r\n001 0E 1:K more\r\n002 0E 1:Y" + std::string(5, '\xB0') + ": x\r\n" +
+                    "003 07 1:Q\xB0\xB0\xB0\xB0\xB0: Prompt 3\r\n";
+  std::vector<std::string> oddRecords = {"\x0E  more\xFF", "\x0EY x\xFF", "\x07Prompt 3"};
+  std::string big = "LINES=300\r\n";
+  for (int p = 1; p <= 300; ++p) {
+    const int keys = KeysOf(p);
+    big += Number3(p) + " 07 " + std::to_string(keys) + ":" + std::string(keys, 'K') +
+           std::string(6 - keys, '\xB0') + ": " + std::string(keys ? 248 - keys : 250, 'x') + "\r\n";
+  }
+  return {
+      {"one prompt", {"/C", "x"}, {{"X.DAT", Dat(1)}}, kBanner + Progress(1, 1) + Summary("X.RAL", 1), 0, Both(1)},
+      {"three prompts", {"/c", "x"}, {{"X.DAT", Dat(3)}}, kBanner + Progress(3, 3) + Summary("X.RAL", 3), 0, Both(3)},
+      {"650 prompts", {"/C", "x"}, {{"X.DAT", Dat(650)}},
+       kBanner + Progress(650, 650) + Summary("X.RAL", 650), 0, Both(650)},
+      {"replaces the language file", {"/C", "x"}, {{"X.DAT", Dat(3)}, {"X.RAL", kOld}},
+       kBanner + Progress(3, 3) + Summary("X.RAL", 3), 0, Both(3)},
+      {"comments between prompt lines", {"/C", "x"}, {{"X.DAT", commented}},
+       kBanner + Progress(3, 3) + Summary("X.RAL", 3), 0, {{"X.DAT", commented}, {"X.RAL", Ral(3)}}},
+      {"lower-case lines= and number forms", {"/C", "x"}, {{"X.DAT", forms}},
+       kBanner + Progress(12, 12) + Summary("X.RAL", 12), 0, {{"X.DAT", forms}, {"X.RAL", Ral(12)}}},
+      {"keyed line without separator, keys on a keyless prompt", {"/C", "x"}, {{"X.DAT", odd}},
+       kBanner + Progress(3, 3) + Summary("X.RAL", 3), 0, {{"X.DAT", odd}, {"X.RAL", Ral(oddRecords)}}},
+      {"no prompts", {"/C", "x"}, {{"X.DAT", "LINES=0\r\n"}}, kBanner + Summary("X.RAL", 0), 0,
+       {{"X.DAT", "LINES=0\r\n"}, {"X.RAL", Ral(0)}}},
+      {"lines after the count are not read", {"/C", "x"}, {{"X.DAT", Text(1, line1 + "garbage\r\n")}},
+       kBanner + Progress(1, 1) + Summary("X.RAL", 1), 0,
+       {{"X.DAT", Text(1, line1 + "garbage\r\n")}, {"X.RAL", Ral(1)}}},
+      failing("empty text form", "", kBanner + Error("X.DAT")),
+      failing("no LINES= line", "COUNT=3\r\n" + Lines(3), kBanner + Error("X.DAT")),
+      failing("count does not parse", "LINES=3 \r\n" + Lines(3), kBanner + Error("X.DAT")),
+      failing("blank before LINES=", " LINES=3\r\n" + Lines(3), kBanner + Error("X.DAT")),
+      failing("wrong prompt number", Text(3, line1 + line3), kBanner + Progress(1, 3) + Error("X.DAT")),
+      failing("number followed by a blank", Text(3, line1 + line2 + "3   07 0:" + kF6 + ": x\r\n"),
+              kBanner + Progress(2, 3) + Error("X.DAT")),
+      failing("wrong key count", Text(1, "001 0E 2:KK\xB0\xB0\xB0\xB0: x\r\n"), kBanner + Error("X.DAT")),
+      failing("empty line among prompts", Text(3, line1 + "\r\n" + line2 + line3),
+              kBanner + Progress(1, 3) + Error("X.DAT")),
+      failing("text form ends early", Text(3, line1 + line2), kBanner + Progress(2, 3) + Error("X.DAT")),
+      failing("comment after the last line", Text(3, line1 + line2 + ";end\r\n"),
+              kBanner + Progress(2, 3) + Error("X.DAT")),
+      failing("ends inside the colour column", Text(3, line1 + line2 + "003 0\r\n"),
+              kBanner + Progress(2, 3) + Error("X.DAT")),
+      failing("ends before the key count", Text(3, line1 + "002 0E\r\n" + line3),
+              kBanner + Progress(1, 3) + Error("X.DAT")),
+      failing("record over 255 bytes", Text(1, "001 0E 1:K\xB0\xB0\xB0\xB0\xB0: " + std::string(253, 'x') + "\r\n"),
+              kBanner + Error("X.DAT")),
+      failing("line over 4096 characters", Text(1, "001 0E 1:K\xB0\xB0\xB0\xB0\xB0: " + std::string(5000, '$') + "\r\n"),
+              kBanner + Error("X.DAT")),
+      failing("prompt 1000", Text(1000, Lines(1000)), kBanner + Progress(999, 1000) + Error("X.DAT")),
+      {"index too large for the format", {"/C", "x"}, Plus(withOld, "X.DAT", "LINES=40000\r\n" + Lines(3)),
+       kBanner + Error("X.RAL"), 101, Plus(withOld, "X.DAT", "LINES=40000\r\n" + Lines(3))},
+      // 300 records of 251 bytes: the 256th would begin above offset 65280.
+      {"prompts too large for the format", {"/C", "x"}, Plus(withOld, "X.DAT", big),
+       kBanner + Progress(255, 300) + Error("X.RAL"), 101, Plus(withOld, "X.DAT", big)},
+  };
+}
+
+TEST(ProgramTest, CommandLine) {
+  for (const Case& row : DriverCases()) RunCase(row);
+}
+
+TEST(ProgramTest, Decompile) {
+  for (const Case& row : DecompileCases()) RunCase(row);
+}
+
+TEST(ProgramTest, Compile) {
+  for (const Case& row : CompileCases()) RunCase(row);
+}
+
+}  // namespace

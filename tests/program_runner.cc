@@ -1,0 +1,119 @@
+#include "program_runner.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#ifndef LEXIMILL_PROGRAM
+#error "LEXIMILL_PROGRAM must name the program under test"
+#endif
+
+bool TestingWindowsBuild() {
+  const char* platform = getenv("LEXIMILL_TEST_PLATFORM");
+  return platform != nullptr && std::strcmp(platform, "windows") == 0;
+}
+
+std::vector<std::string> ProgramCommand() {
+  std::vector<std::string> command;
+  if (const char* wrapper = getenv("LEXIMILL_TEST_WRAPPER")) {
+    std::istringstream words(wrapper);
+    for (std::string word; words >> word;) command.push_back(word);
+  }
+  const char* program = getenv("LEXIMILL_TEST_PROGRAM");
+  command.push_back(program != nullptr ? program : LEXIMILL_PROGRAM);
+  return command;
+}
+
+bool RunUnprivileged(RunOptions& options) {
+  if (geteuid() != 0) return false;
+  const passwd* nobody = getpwnam("nobody");
+  options.user = nobody != nullptr ? nobody->pw_uid : 65534;
+  options.group = nobody != nullptr ? nobody->pw_gid : 65534;
+  return true;
+}
+
+namespace {
+
+std::string Drain(int fd) {
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(count));
+  }
+  return bytes;
+}
+
+[[noreturn]] void StartChild(const RunOptions& options, int outWrite, int errWrite) {
+  if (options.console == Console::kClosed) {
+    close(STDOUT_FILENO);
+  } else if (options.console == Console::kDevFull) {
+    int full = open("/dev/full", O_WRONLY);
+    dup2(full, STDOUT_FILENO);
+  } else {
+    dup2(outWrite, STDOUT_FILENO);
+  }
+  dup2(errWrite, STDERR_FILENO);
+  int null = open("/dev/null", O_RDONLY);
+  dup2(null, STDIN_FILENO);
+  if (chdir(options.directory.c_str()) != 0) _exit(126);
+  if (options.fileSizeLimit >= 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (options.user != static_cast<uid_t>(-1)) {
+    if (setgroups(0, nullptr) != 0 || setgid(options.group) != 0 || setuid(options.user) != 0) {
+      _exit(126);
+    }
+  }
+  std::vector<std::string> command = ProgramCommand();
+  for (const std::string& argument : options.arguments) command.push_back(argument);
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+RunResult RunProgram(const RunOptions& options) {
+  int out[2];
+  int err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) std::abort();
+  pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    close(err[0]);
+    StartChild(options, out[1], err[1]);
+  }
+  close(out[1]);
+  close(err[1]);
+  RunResult result;
+  if (options.console == Console::kEarlyClosedPipe) {
+    close(out[0]);  // like `| head -c 0`: nobody reads the console
+  } else {
+    result.output = Drain(out[0]);
+    close(out[0]);
+  }
+  result.errors = Drain(err[0]);
+  close(err[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
