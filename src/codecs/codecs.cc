@@ -89,15 +89,17 @@ uint8_t HexToByte(char first, char second) {
 
 std::string EscapeText(std::string_view text) {
   std::string result;
-  result.reserve(text.size());
-  for (char c : text) {
-    if (InEscapeSet(static_cast<unsigned char>(c))) {
-      result += '$';
-      result += HexByte(static_cast<uint8_t>(c));
-    } else {
-      result += c;
-    }
+  result.reserve(text.size() + 16);
+  size_t runStart = 0;  // the first byte not yet copied
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (!InEscapeSet(byte)) continue;
+    result.append(text.substr(runStart, i - runStart));
+    const char sequence[3] = {'$', kHexAlphabet[byte >> 4], kHexAlphabet[byte & 0x0F]};
+    result.append(sequence, 3);
+    runStart = i + 1;
   }
+  result.append(text.substr(runStart));
   return result;
 }
 
@@ -106,13 +108,14 @@ std::string UnescapeText(std::string_view text) {
   result.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
-    if (text[i] == '$' && i + 2 < text.size()) {
-      result += static_cast<char>(HexToByte(text[i + 1], text[i + 2]));
-      i += 3;
-    } else {
-      result += text[i];
-      ++i;
+    size_t dollar = text.find('$', i);
+    if (dollar == std::string_view::npos || dollar + 2 >= text.size()) {
+      result.append(text.substr(i));  // a "$" without two followers stays
+      break;
     }
+    result.append(text.substr(i, dollar - i));
+    result += static_cast<char>(HexToByte(text[dollar + 1], text[dollar + 2]));
+    i = dollar + 3;
   }
   return result;
 }

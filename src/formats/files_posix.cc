@@ -197,8 +197,11 @@ int CommitOutput(OutputFile& file) {
     return code;
   }
   sigset_t previous = BlockInterruptions();
-  if (rename(file.temporary.c_str(), file.target.c_str()) != 0) code = errno;
-  RemovePendingTemporary();  // after a rename the name is gone; else it must go
+  if (rename(file.temporary.c_str(), file.target.c_str()) != 0) {
+    code = errno;
+    RemovePendingTemporary();
+  }
+  pendingTemporary[0] = '\0';
   RestoreSignals(previous);
   if (code == 0) SyncDirectory(file.target);
   return code;

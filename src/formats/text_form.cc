@@ -1,5 +1,7 @@
 #include "formats/text_form.h"
 
+#include <cstddef>
+
 #include "codecs/codecs.h"
 
 namespace {
@@ -46,6 +48,10 @@ std::string HeaderText(uint16_t entryCount) {
 // The next byte without consuming it, or kNoByte at the end of the file or
 // after a read error (which is kept in reader.error).
 int PeekByte(TextFormReader& reader) {
+  const ReadView& view = reader.view;
+  if (reader.offset >= view.position && reader.offset - view.position < view.size) {
+    return view.buffer[reader.offset - view.position];
+  }
   if (reader.error != 0) return kNoByte;
   unsigned char byte = 0;
   size_t got = 0;
@@ -65,14 +71,16 @@ int WriteTextFormHeader(TextFormWriter& writer, uint16_t entryCount) {
 
 std::string FormatPromptLine(uint16_t number, uint8_t colour, std::string_view keysField,
                              std::string_view text) {
-  return PadNumber3(number) + " " + HexByte(colour) + " " + EscapeText(keysField) + ": " +
-         EscapeText(text);
+  std::string line = PadNumber3(number);
+  line.reserve(20 + keysField.size() + text.size());
+  line.append(" ").append(HexByte(colour)).append(" ").append(EscapeText(keysField));
+  return line.append(": ").append(EscapeText(text));
 }
 
 int WritePromptLine(TextFormWriter& writer, uint16_t number, uint8_t colour,
                     std::string_view keysField, std::string_view text) {
-  return ViewWrite(writer.file, writer.view,
-                   FormatPromptLine(number, colour, keysField, text) + "\r\n");
+  std::string line = FormatPromptLine(number, colour, keysField, text);
+  return ViewWrite(writer.file, writer.view, line.append("\r\n"));
 }
 
 int CloseTextForm(TextFormWriter& writer) {
@@ -92,16 +100,32 @@ int OpenTextForm(const std::string& name, TextFormReader& reader) {
 
 void CloseTextForm(TextFormReader& reader) { CloseInput(reader.file); }
 
+namespace {
+
+// Copies the bytes of the current line that stand in the read buffer, up
+// to a CR or 0x1A, into the line (as far as its bound allows).
+void TakeBufferedBytes(TextFormReader& reader, TextLine& line) {
+  const ReadView& view = reader.view;
+  size_t start = static_cast<size_t>(reader.offset - view.position);
+  size_t end = start;
+  while (end < view.size && view.buffer[end] != kCarriageReturn && view.buffer[end] != kEndOfFileByte) {
+    ++end;
+  }
+  size_t room = kLongestTextLine - line.text.size();
+  size_t kept = end - start < room ? end - start : room;
+  line.text.append(view.buffer.begin() + static_cast<std::ptrdiff_t>(start),
+                   view.buffer.begin() + static_cast<std::ptrdiff_t>(start + kept));
+  if (kept < end - start) line.overlong = true;
+  reader.offset += end - start;
+}
+
+}  // namespace
+
 TextLine ReadTextLine(TextFormReader& reader) {
   TextLine line;
   int byte = PeekByte(reader);
   while (byte != kNoByte && byte != kCarriageReturn && byte != kEndOfFileByte) {
-    if (line.text.size() < kLongestTextLine) {
-      line.text += static_cast<char>(byte);
-    } else {
-      line.overlong = true;
-    }
-    ++reader.offset;
+    TakeBufferedBytes(reader, line);
     byte = PeekByte(reader);
   }
   if (byte == kCarriageReturn) {

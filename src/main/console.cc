@@ -58,11 +58,12 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
 std::string ProgressText(uint16_t current, uint16_t count) {
   // Hundredths of a percent, rounded half up, in exact integer arithmetic.
   const uint64_t hundredths = (uint64_t{current} * 20000 + count) / (2 * uint64_t{count});
-  std::string number = FormatDecimal(static_cast<int32_t>(hundredths / 100)) + "." +
-                       static_cast<char>('0' + hundredths % 100 / 10) +
-                       static_cast<char>('0' + hundredths % 10);
-  if (number.size() < 6) number.insert(0, 6 - number.size(), ' ');
-  return "Progress : " + number + "%\r";
+  std::string text = "Progress : ";
+  std::string whole = FormatDecimal(static_cast<int32_t>(hundredths / 100));
+  text.append(whole.size() < 3 ? 3 - whole.size() : 0, ' ').append(whole);
+  const char fraction[] = {'.', static_cast<char>('0' + hundredths % 100 / 10),
+                           static_cast<char>('0' + hundredths % 10), '%', '\r'};
+  return text.append(fraction, sizeof fraction);
 }
 
 void ShowProgress(uint16_t current, uint16_t count) { WriteConsole(ProgressText(current, count)); }

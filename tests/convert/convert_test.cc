@@ -24,6 +24,7 @@ TEST(RecordToFieldsTest, GoldenLines) {
       {3, "\x0E" "ABCDEFG x\xFF", "003 0E 7:ABCDEF: x"},              // seventh key cut off
       {3, "\x0E" "ABCDEFGHIJ x\xFF", "003 0E 10:ABCDE: x"},
       {1, "\x0EHello", "001 0E 0:" + F(6) + ": Hello"},               // keyed prompt, plain record
+      {1, "\x0EYN go\xFF", "001 0E 2:YN" + F(4) + ": go"},            // more keys than expected
       {7, "\x07", "007 07 0:" + F(6) + ": "},                         // colour alone
       {7, "", "007 00 0:" + F(6) + ": "},                             // no bytes at all
       {1, "\x0E$ x\xFF", "001 0E 1:$24" + F(5) + ": x"},              // a key that needs escaping
