@@ -66,8 +66,8 @@ bool LineToRecord(uint16_t promptNumber, std::string_view line, std::string& rec
 
 namespace {
 
-// Compiles the prompt lines into an open language file whose head is
-// written; on success `written` is the number of prompts.
+// Compiles the prompt lines into a language file whose head is written,
+// until its count is reached; a text form that ends sooner is malformed.
 ConversionResult CompilePrompts(TextFormReader& reader, LanguageWriter& writer,
                                 const std::string& datName, const std::string& ralName) {
   std::string record;
