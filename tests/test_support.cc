@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "formats/hot_keys.h"
+
 std::string MakeScratchDirectory() {
   const char* base = getenv("TMPDIR");
   std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/leximill-test-XXXXXX";
@@ -76,4 +78,29 @@ std::string BuildLanguageFile(const std::vector<std::string>& records,
   bytes += signature;
   for (const std::string& record : records) bytes += record;
   return bytes;
+}
+
+std::vector<std::string> KeyedRecords(int count, size_t textSize) {
+  std::vector<std::string> records;
+  for (int prompt = 1; prompt <= count; ++prompt) {
+    const size_t keys = static_cast<size_t>(ExpectedKeys(static_cast<uint16_t>(prompt)));
+    std::string record = "\x07";
+    if (keys > 0) record += std::string(keys, 'K') + " ";
+    record += std::string(textSize, 'x');
+    if (keys > 0) record += "\xFF";
+    records.push_back(record);
+  }
+  return records;
+}
+
+std::string KeyedTextForm(int count, size_t textSize) {
+  std::string text = "LINES=" + std::to_string(count) + "\r\n";
+  for (int prompt = 1; prompt <= count; ++prompt) {
+    const size_t keys = static_cast<size_t>(ExpectedKeys(static_cast<uint16_t>(prompt)));
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", prompt % 1000);
+    text += std::string(number) + " 07 " + std::to_string(keys) + ":" + std::string(keys, 'K') +
+            std::string(6 - keys, '\xB0') + ": " + std::string(textSize, 'x') + "\r\n";
+  }
+  return text;
 }

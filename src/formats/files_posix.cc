@@ -97,6 +97,18 @@ void SyncDirectory(const std::string& name) {
   close(fd);
 }
 
+// Opens /dev/null on each of standard input, output and error that is
+// closed. Otherwise a file the run opens would take that number, and the
+// console text written to descriptor 1 would land inside the new file.
+void FillClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number is taken, so this is `fd` itself.
+    int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
+}
+
 }  // namespace
 
 int OpenInput(const std::string& name, InputFile& file) {
@@ -222,6 +234,7 @@ void WriteConsole(std::string_view text) {
 }
 
 void PrepareProcess() {
+  FillClosedStandardDescriptors();
   signal(SIGPIPE, SIG_IGN);
   // A file-size limit then fails the write with EFBIG, which is reported
   // and cleaned up, instead of killing the run with the temporary file left.
