@@ -19,7 +19,6 @@ namespace {
 const std::string kPrevious = "the previous file, which must survive";
 // Every name a check creates; anything else in the directory is left over.
 const std::vector<std::string> kKnownNames = {"A.DAT", "A.RAL", "B.DAT", "B.RAL", "C.DAT"};
-constexpr size_t kHeaderLines = 24;
 constexpr size_t kMostConformingPrompts = 999;
 
 // The scratch directory, made on first use and removed when the process ends.
@@ -85,42 +84,6 @@ bool SplitLanguageFile(std::string_view bytes, std::vector<std::string>& records
     records.emplace_back(bytes.substr(start, end - start));
   }
   return true;
-}
-
-// The first three digits of the prompt number, padded to three with "0".
-std::string NumberColumn(size_t prompt) {
-  std::string digits = std::to_string(prompt).substr(0, 3);
-  return std::string(3 - digits.size(), '0') + digits;
-}
-
-bool IsUpperHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
-
-// "" when the text form has the 24 header lines with "LINES=" and the count
-// on line 6, then one line per prompt beginning with its number and colour
-// column, every line ended by CR LF and none holding a byte that would end
-// or split a line when read back.
-std::string TextFormFlaw(const std::string& text, size_t count) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) return "text form does not end in CR LF";
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  if (lines.size() != kHeaderLines + count) return "text form has " + std::to_string(lines.size()) + " lines";
-  if (lines[5] != "LINES=" + std::to_string(count)) return "text form counts " + lines[5];
-  for (size_t index = 0; index < lines.size(); ++index) {
-    const std::string& line = lines[index];
-    if (line.find_first_of("\r\n\x1A") != std::string::npos) return "line " + std::to_string(index + 1) + " is split";
-    if (index < kHeaderLines) continue;
-    const size_t prompt = index + 1 - kHeaderLines;
-    if (line.size() < 7 || line.compare(0, 4, NumberColumn(prompt) + " ") != 0 ||
-        !IsUpperHexDigit(line[4]) || !IsUpperHexDigit(line[5]) || line[6] != ' ') {
-      return "prompt line " + std::to_string(prompt) + " is malformed";
-    }
-  }
-  return "";
 }
 
 // Whether the records, in the writer's layout, fit the 16-bit offsets.
