@@ -41,8 +41,9 @@ void RemovePendingTemporary() {
 // would have, so that the caller sees the usual status of that signal.
 void OnInterruption(int signal) {
   RemovePendingTemporary();
-  ::signal(signal, SIG_DFL);
-  raise(signal);
+  // Neither can fail for a signal that was just delivered.
+  (void)::signal(signal, SIG_DFL);
+  (void)raise(signal);
 }
 
 int FileDescriptor(intptr_t handle) { return static_cast<int>(handle); }
@@ -235,10 +236,11 @@ void WriteConsole(std::string_view text) {
 
 void PrepareProcess() {
   FillClosedStandardDescriptors();
-  signal(SIGPIPE, SIG_IGN);
+  // signal fails only for a number that is not a signal.
+  (void)signal(SIGPIPE, SIG_IGN);
   // A file-size limit then fails the write with EFBIG, which is reported
   // and cleaned up, instead of killing the run with the temporary file left.
-  signal(SIGXFSZ, SIG_IGN);
+  (void)signal(SIGXFSZ, SIG_IGN);
   for (int interruption : kInterruptions) {
     struct sigaction action;
     // A signal that the caller has us ignore (a background job) stays ignored.
