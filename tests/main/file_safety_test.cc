@@ -1,5 +1,6 @@
 // Whole-program tests of the file layer: a failed write or create leaves the
-// previous target exactly as it was and no temporary file behind.
+// previous target exactly as it was and no temporary file behind, and an
+// input cut short anywhere is refused or converted, never anything else.
 #include <sys/stat.h>
 #include <unistd.h>
 
