@@ -55,8 +55,19 @@ std::string Drain(int fd) {
   return bytes;
 }
 
+// Puts the signals a sysop can send from the terminal back to their default
+// action, and unblocks every signal, as in a fresh login shell.
+void ResetSignals() {
+  for (int interruption : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(interruption, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 [[noreturn]] void StartChild(const RunOptions& options, int outWrite, int errWrite) {
-  if (options.console == Console::kClosed) {
+  ResetSignals();
+  const bool closeInput = options.console == Console::kClosedWithInput;
+  if (options.console == Console::kClosed || closeInput) {
     close(STDOUT_FILENO);
   } else if (options.console == Console::kDevFull) {
     int full = open("/dev/full", O_WRONLY);
@@ -65,8 +76,12 @@ std::string Drain(int fd) {
     dup2(outWrite, STDOUT_FILENO);
   }
   dup2(errWrite, STDERR_FILENO);
-  int null = open("/dev/null", O_RDONLY);
-  dup2(null, STDIN_FILENO);
+  if (closeInput) {
+    close(STDIN_FILENO);
+  } else {
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+  }
   if (chdir(options.directory.c_str()) != 0) _exit(126);
   if (options.fileSizeLimit >= 0) {
     signal(SIGXFSZ, SIG_IGN);
@@ -87,33 +102,62 @@ std::string Drain(int fd) {
   _exit(127);
 }
 
+// Reads one byte of the console, then closes it, as `head -c 1` does.
+std::string ReadOneByte(int fd) {
+  char byte = 0;
+  ssize_t count = 0;
+  while ((count = read(fd, &byte, 1)) < 0 && errno == EINTR) {
+  }
+  return count == 1 ? std::string(1, byte) : std::string();
+}
+
 }  // namespace
 
-RunResult RunProgram(const RunOptions& options) {
+RunningProgram StartProgram(const RunOptions& options) {
   int out[2];
   int err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) std::abort();
-  pid_t child = fork();
-  if (child == 0) {
-    close(out[0]);
-    close(err[0]);
-    StartChild(options, out[1], err[1]);
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) std::abort();
+  if (options.console == Console::kStalledPipe &&
+      fcntl(out[1], F_SETPIPE_SZ, kStalledPipeSize) != kStalledPipeSize) {
+    std::abort();
   }
+  pid_t child = fork();
+  if (child < 0) std::abort();
+  if (child == 0) StartChild(options, out[1], err[1]);
   close(out[1]);
   close(err[1]);
-  RunResult result;
+  RunningProgram running;
+  running.pid = child;
+  running.console = options.console;
+  running.output = out[0];
+  running.errors = err[0];
   if (options.console == Console::kEarlyClosedPipe) {
-    close(out[0]);  // like `| head -c 0`: nobody reads the console
-  } else {
-    result.output = Drain(out[0]);
-    close(out[0]);
+    close(running.output);  // like `| head -c 0`: nobody reads the console
+    running.output = -1;
   }
-  result.errors = Drain(err[0]);
-  close(err[0]);
+  return running;
+}
+
+RunResult FinishProgram(RunningProgram& running) {
+  RunResult result;
+  if (running.output >= 0) {
+    result.output = running.console == Console::kHeadPipe ? ReadOneByte(running.output)
+                                                          : Drain(running.output);
+    close(running.output);
+    running.output = -1;
+  }
+  result.errors = Drain(running.errors);
+  close(running.errors);
+  running.errors = -1;
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(running.pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
+}
+
+RunResult RunProgram(const RunOptions& options) {
+  RunningProgram running = StartProgram(options);
+  return FinishProgram(running);
 }

@@ -7,7 +7,18 @@
 #include <vector>
 
 // How standard output is connected for a run.
-enum class Console { kPipe, kClosed, kDevFull, kEarlyClosedPipe };
+enum class Console {
+  kPipe,              // a pipe read to its end
+  kClosed,            // closed
+  kClosedWithInput,   // closed, and standard input closed too
+  kDevFull,           // /dev/full: every write fails with ENOSPC
+  kEarlyClosedPipe,   // a pipe whose reader has gone before the run starts
+  kHeadPipe,          // a pipe whose reader takes one byte and goes, like `| head -c 1`
+  kStalledPipe,       // a one-page pipe that nobody reads until FinishProgram
+};
+
+// The capacity of a kStalledPipe console.
+inline constexpr int kStalledPipeSize = 4096;
 
 struct RunOptions {
   std::vector<std::string> arguments;
@@ -25,7 +36,24 @@ struct RunResult {
   std::string errors;    // standard error
 };
 
+// Runs the program to its end.
 RunResult RunProgram(const RunOptions& options);
+
+// A run started by StartProgram that FinishProgram has not yet waited for.
+struct RunningProgram {
+  pid_t pid = -1;
+  Console console = Console::kPipe;
+  int output = -1;  // read end of the console pipe, or -1
+  int errors = -1;  // read end of the standard-error pipe
+};
+
+// Starts the program and returns at once. Interruption signals are in
+// their default state in the child, whatever the test process has.
+RunningProgram StartProgram(const RunOptions& options);
+
+// Reads the console (as its mode says) and standard error to their ends,
+// and waits for the run to end.
+RunResult FinishProgram(RunningProgram& running);
 
 // Whether the program under test is the Windows build (run under wine).
 bool TestingWindowsBuild();

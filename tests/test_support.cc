@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "formats/hot_keys.h"
+
 std::string MakeScratchDirectory() {
   const char* base = getenv("TMPDIR");
   std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/leximill-test-XXXXXX";
@@ -60,7 +62,17 @@ void AppendWord(std::string& bytes, unsigned value) {
   bytes += static_cast<char>((value >> 8) & 0xFF);
 }
 
+constexpr size_t kHeaderLines = 24;
+
 unsigned Encode(unsigned offset) { return (offset + (offset + offset / 256) / 256) & 0xFFFF; }
+
+// The first three digits of the prompt number, padded to three with "0".
+std::string NumberColumn(size_t prompt) {
+  std::string digits = std::to_string(prompt).substr(0, 3);
+  return std::string(3 - digits.size(), '0') + digits;
+}
+
+bool IsUpperHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
 
@@ -77,3 +89,53 @@ std::string BuildLanguageFile(const std::vector<std::string>& records,
   for (const std::string& record : records) bytes += record;
   return bytes;
 }
+
+std::vector<std::string> KeyedRecords(int count, size_t textSize) {
+  std::vector<std::string> records;
+  for (int prompt = 1; prompt <= count; ++prompt) {
+    const size_t keys = static_cast<size_t>(ExpectedKeys(static_cast<uint16_t>(prompt)));
+    std::string record = "\x07";
+    if (keys > 0) record += std::string(keys, 'K') + " ";
+    record += std::string(textSize, 'x');
+    if (keys > 0) record += "\xFF";
+    records.push_back(record);
+  }
+  return records;
+}
+
+std::string KeyedTextForm(int count, size_t textSize) {
+  std::string text = "LINES=" + std::to_string(count) + "\r\n";
+  for (int prompt = 1; prompt <= count; ++prompt) {
+    const size_t keys = static_cast<size_t>(ExpectedKeys(static_cast<uint16_t>(prompt)));
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", prompt % 1000);
+    text += std::string(number) + " 07 " + std::to_string(keys) + ":" + std::string(keys, 'K') +
+            std::string(6 - keys, '\xB0') + ": " + std::string(textSize, 'x') + "\r\n";
+  }
+  return text;
+}
+
+std::string TextFormFlaw(const std::string& text, size_t count) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) return "text form does not end in CR LF";
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  if (lines.size() != kHeaderLines + count) return "text form has " + std::to_string(lines.size()) + " lines";
+  if (lines[5] != "LINES=" + std::to_string(count)) return "text form counts " + lines[5];
+  for (size_t index = 0; index < lines.size(); ++index) {
+    const std::string& line = lines[index];
+    if (line.find_first_of("\r\n\x1A") != std::string::npos) return "line " + std::to_string(index + 1) + " is split";
+    if (index < kHeaderLines) continue;
+    const size_t prompt = index + 1 - kHeaderLines;
+    if (line.size() < 7 || line.compare(0, 4, NumberColumn(prompt) + " ") != 0 ||
+        !IsUpperHexDigit(line[4]) || !IsUpperHexDigit(line[5]) || line[6] != ' ') {
+      return "prompt line " + std::to_string(prompt) + " is malformed";
+    }
+  }
+  return "";
+}
+

@@ -22,3 +22,19 @@ std::vector<std::string> ListDirectory(const std::string& path);
 // but built here independently; `signature` goes between index and records.
 std::string BuildLanguageFile(const std::vector<std::string>& records,
                               const std::string& signature);
+
+// `count` records, each in the form its prompt's hot keys ask for: colour
+// 07, then for a prompt with keys one "K" per key, a blank, the text and
+// 0xFF; the text is `textSize` bytes "x" (at most 246).
+std::vector<std::string> KeyedRecords(int count, size_t textSize);
+
+// A text form of the same prompts: "LINES=" and the count, then one line
+// per prompt with its keys column, all with CR LF.
+std::string KeyedTextForm(int count, size_t textSize);
+
+// "" when the text form of `count` prompts is well formed: the 24 header
+// lines with "LINES=" and the count on line 6, then one line per prompt that
+// begins with its number and colour column, every line ended by CR LF and
+// none holding a byte that would end or split a line when read back;
+// otherwise what is wrong.
+std::string TextFormFlaw(const std::string& text, size_t count);

@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::string kNoKeysField = "0:\xB0\xB0\xB0\xB0\xB0\xB0";
+constexpr std::string_view kNoKeysField = "0:\xB0\xB0\xB0\xB0\xB0\xB0";
 constexpr size_t kKeysFieldLength = 8;
 
 // The keys column of a keyed record's body (the record without its colour

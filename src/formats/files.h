@@ -63,8 +63,10 @@ void DiscardOutput(OutputFile& file);
 // console only loses the text: it never ends the run.
 void WriteConsole(std::string_view text);
 
-// Sets up the process: standard output as a byte stream, a broken pipe no
-// longer fatal, and interruption signals that first remove a temporary file.
+// Sets up the process: a closed standard input, output or error opened on
+// the null device (so that no file the run opens takes its place), standard
+// output as a byte stream, a broken pipe no longer fatal, and interruption
+// signals that first remove a temporary file.
 void PrepareProcess();
 
 // Removes a temporary file that is still open, then ends the process.

@@ -41,8 +41,9 @@ void RemovePendingTemporary() {
 // would have, so that the caller sees the usual status of that signal.
 void OnInterruption(int signal) {
   RemovePendingTemporary();
-  ::signal(signal, SIG_DFL);
-  raise(signal);
+  // Neither can fail for a signal that was just delivered.
+  (void)::signal(signal, SIG_DFL);
+  (void)raise(signal);
 }
 
 int FileDescriptor(intptr_t handle) { return static_cast<int>(handle); }
@@ -95,6 +96,18 @@ void SyncDirectory(const std::string& name) {
   if (fd < 0) return;
   fsync(fd);  // the new file is already in place; this only hastens it
   close(fd);
+}
+
+// Opens /dev/null on each of standard input, output and error that is
+// closed. Otherwise a file the run opens would take that number, and the
+// console text written to descriptor 1 would land inside the new file.
+void FillClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number is taken, so this is `fd` itself.
+    int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
 }
 
 }  // namespace
@@ -225,10 +238,12 @@ void WriteConsole(std::string_view text) {
 }
 
 void PrepareProcess() {
-  signal(SIGPIPE, SIG_IGN);
+  FillClosedStandardDescriptors();
+  // signal fails only for a number that is not a signal.
+  (void)signal(SIGPIPE, SIG_IGN);
   // A file-size limit then fails the write with EFBIG, which is reported
   // and cleaned up, instead of killing the run with the temporary file left.
-  signal(SIGXFSZ, SIG_IGN);
+  (void)signal(SIGXFSZ, SIG_IGN);
   for (int interruption : kInterruptions) {
     struct sigaction action;
     // A signal that the caller has us ignore (a background job) stays ignored.

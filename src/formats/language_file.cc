@@ -20,6 +20,8 @@ std::string LittleEndianBytes(uint16_t value) {
 std::string FrameContent(size_t before, std::string_view text) {
   std::string content(before, '\xB0');
   content += text;
+  // cppcheck's library wrongly takes the fill character for an unsigned one.
+  // cppcheck-suppress invalidFunctionArg
   content.resize(kFrameContentWidth, '\xB0');
   return content;
 }

@@ -1,5 +1,6 @@
 // Whole-program tests of the file layer: a failed write or create leaves the
-// previous target exactly as it was and no temporary file behind.
+// previous target exactly as it was and no temporary file behind, and an
+// input cut short anywhere is refused or converted, never anything else.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/convert.h"
 #include "formats/language_file.h"
 #include "program_runner.h"
 #include "test_support.h"
@@ -22,19 +24,6 @@ const std::string kErrorPrefix = "\r\nError occured with : ";
 std::string LanguageFile(int count, size_t size) {
   return BuildLanguageFile(std::vector<std::string>(static_cast<size_t>(count), std::string(size, 'x')),
                            SignatureBlock());
-}
-
-// A text form of `count` prompts (at most 56, where only prompts 1 and 2
-// carry a hot key) with 200-character texts.
-std::string TextForm(int count) {
-  std::string text = "LINES=" + std::to_string(count) + "\r\n";
-  for (int p = 1; p <= count; ++p) {
-    char number[8];
-    snprintf(number, sizeof number, "%03d", p);
-    text += std::string(number) + (p <= 2 ? " 07 1:K\xB0\xB0\xB0\xB0\xB0: " : " 07 0:\xB0\xB0\xB0\xB0\xB0\xB0: ") +
-            std::string(200, 'x') + "\r\n";
-  }
-  return text;
 }
 
 struct Outcome {
@@ -53,53 +42,118 @@ bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-TEST(FileSafetyTest, FileSizeLimitFailsWithEfbigAndKeepsTheTarget) {
-  struct Row { const char* what; std::vector<std::string> arguments; const char* input; std::string inputBytes; const char* target; } rows[] = {
-      {"decompile", {"/D", "x"}, "X.RAL", LanguageFile(50, 200), "X.DAT"},
-      {"compile", {"/C", "x"}, "X.DAT", TextForm(50), "X.RAL"},
+struct Conversion {
+  const char* what;
+  std::vector<std::string> arguments;
+  const char* input;
+  std::string inputBytes;
+  const char* target;
+};
+
+// Runs the conversion in `scratch` with the file-size limit (-1 for none).
+RunResult Convert(const Scratch& scratch, const Conversion& conversion, long fileSizeLimit) {
+  RunOptions options;
+  options.arguments = conversion.arguments;
+  options.directory = scratch.directory;
+  options.fileSizeLimit = fileSizeLimit;
+  return RunProgram(options);
+}
+
+// Where a file-size limit cuts the finished target: inside each part of
+// the file, so that each part's write is the one that fails.
+struct Cut {
+  const char* where;
+  size_t limit;
+};
+
+std::vector<Cut> TextFormCuts(const std::string& text) {
+  size_t header = 0;
+  for (int line = 0; line < 24; ++line) header = text.find("\r\n", header) + 2;
+  return {{"at its start", 0},
+          {"inside the header", header / 2},
+          {"at the end of the header", header},
+          {"inside the prompt lines", header + (text.size() - header) / 2},
+          {"at its last byte", text.size() - 1}};
+}
+
+std::vector<Cut> LanguageFileCuts(const std::string& bytes) {
+  const size_t records = 2 * (static_cast<unsigned char>(bytes[0]) + 256 * static_cast<unsigned char>(bytes[1])) +
+                         2 + kSignatureBlockSize;
+  const size_t index = records - kSignatureBlockSize;
+  return {{"at its start", 0},
+          {"inside the count", 1},
+          {"inside the index", index / 2},
+          {"at the end of the index", index},
+          {"inside the signature block", index + kSignatureBlockSize / 2},
+          {"inside the first record", records + 1},
+          {"inside the records", records + (bytes.size() - records) / 2},
+          {"at its last byte", bytes.size() - 1}};
+}
+
+// Small files are written only when the conversion ends, large ones also
+// while it runs, whenever a buffer is full.
+TEST(FileSafetyTest, AFullDiskAnywhereFailsWithEfbigAndKeepsTheTarget) {
+  const Conversion conversions[] = {
+      {"small decompile", {"/D", "x"}, "X.RAL", BuildLanguageFile(KeyedRecords(10, 20), SignatureBlock()), "X.DAT"},
+      {"large decompile", {"/D", "x"}, "X.RAL", BuildLanguageFile(KeyedRecords(300, 100), SignatureBlock()), "X.DAT"},
+      {"small compile", {"/C", "x"}, "X.DAT", KeyedTextForm(10, 20), "X.RAL"},
+      {"large compile", {"/C", "x"}, "X.DAT", KeyedTextForm(300, 100), "X.RAL"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
+  for (const Conversion& conversion : conversions) {
+    SCOPED_TRACE(conversion.what);
     Scratch scratch;
-    WriteWholeFile(scratch.Path(row.input), row.inputBytes);
-    WriteWholeFile(scratch.Path(row.target), kOld);
-    RunOptions options;
-    options.arguments = row.arguments;
-    options.directory = scratch.directory;
-    options.fileSizeLimit = 4096;
-    RunResult result = RunProgram(options);
-    EXPECT_EQ(EFBIG, result.status);
-    EXPECT_TRUE(EndsWith(result.output, kErrorPrefix + row.target + "\r\n")) << result.output;
-    EXPECT_EQ(kOld, ReadWholeFile(scratch.Path(row.target)));
-    EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.RAL"}), ListDirectory(scratch.directory));
+    WriteWholeFile(scratch.Path(conversion.input), conversion.inputBytes);
+    ASSERT_EQ(0, Convert(scratch, conversion, -1).status);
+    const std::string finished = ReadWholeFile(scratch.Path(conversion.target));
+    const bool textForm = std::string(conversion.target) == "X.DAT";
+    for (const Cut& cut : textForm ? TextFormCuts(finished) : LanguageFileCuts(finished)) {
+      SCOPED_TRACE(std::string("cut ") + cut.where);
+      WriteWholeFile(scratch.Path(conversion.target), kOld);
+      RunResult result = Convert(scratch, conversion, static_cast<long>(cut.limit));
+      EXPECT_EQ(EFBIG, result.status);
+      EXPECT_TRUE(EndsWith(result.output, kErrorPrefix + conversion.target + "\r\n")) << result.output;
+      EXPECT_EQ(kOld, ReadWholeFile(scratch.Path(conversion.target)));
+      EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.RAL"}), ListDirectory(scratch.directory));
+    }
+    // A limit of exactly the file's size is no cut at all.
+    WriteWholeFile(scratch.Path(conversion.target), kOld);
+    EXPECT_EQ(0, Convert(scratch, conversion, static_cast<long>(finished.size())).status);
+    EXPECT_EQ(finished, ReadWholeFile(scratch.Path(conversion.target)));
   }
 }
 
 TEST(FileSafetyTest, UnwritablePlacesFailBeforeAnythingIsWritten) {
   RunOptions probe;
   if (!RunUnprivileged(probe)) GTEST_SKIP() << "needs root to run as an unprivileged user";
+  const Conversion conversions[] = {
+      {"decompile", {"/D", "x"}, "X.RAL", LanguageFile(3, 10), "X.DAT"},
+      {"compile", {"/C", "x"}, "X.DAT", KeyedTextForm(3, 10), "X.RAL"},
+  };
   struct Row { const char* what; bool lockDirectory; bool lockTarget; } rows[] = {
       {"directory may not be written", true, false},
       {"target is write-protected", false, true},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    Scratch scratch;
-    WriteWholeFile(scratch.Path("X.RAL"), LanguageFile(3, 10));
-    WriteWholeFile(scratch.Path("X.DAT"), kOld);
-    chmod(scratch.Path("X.RAL").c_str(), 0644);
-    chmod(scratch.Path("X.DAT").c_str(), row.lockTarget ? 0444 : 0666);
-    chmod(scratch.directory.c_str(), row.lockDirectory ? 0555 : 0777);
-    RunOptions options = probe;
-    options.arguments = {"/D", "x"};
-    options.directory = scratch.directory;
-    RunResult result = RunProgram(options);
-    EXPECT_EQ(EACCES, result.status);
-    EXPECT_EQ("LEXIMILL v1.0   The easy way to edit the RA language file.\r\n\r\n" + kErrorPrefix +
-                  "X.DAT\r\n",
-              result.output);
-    EXPECT_EQ(kOld, ReadWholeFile(scratch.Path("X.DAT")));
-    EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.RAL"}), ListDirectory(scratch.directory));
+  for (const Conversion& conversion : conversions) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(conversion.what) + ", " + row.what);
+      Scratch scratch;
+      WriteWholeFile(scratch.Path(conversion.input), conversion.inputBytes);
+      WriteWholeFile(scratch.Path(conversion.target), kOld);
+      chmod(scratch.Path(conversion.input).c_str(), 0644);
+      chmod(scratch.Path(conversion.target).c_str(), row.lockTarget ? 0444 : 0666);
+      chmod(scratch.directory.c_str(), row.lockDirectory ? 0555 : 0777);
+      RunOptions options = probe;
+      options.arguments = conversion.arguments;
+      options.directory = scratch.directory;
+      RunResult result = RunProgram(options);
+      EXPECT_EQ(EACCES, result.status);
+      EXPECT_EQ("LEXIMILL v1.0   The easy way to edit the RA language file.\r\n\r\n" + kErrorPrefix +
+                    conversion.target + "\r\n",
+                result.output);
+      EXPECT_EQ(kOld, ReadWholeFile(scratch.Path(conversion.target)));
+      EXPECT_EQ(conversion.inputBytes, ReadWholeFile(scratch.Path(conversion.input)));
+      EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.RAL"}), ListDirectory(scratch.directory));
+    }
   }
 }
 
@@ -138,6 +192,73 @@ TEST(FileSafetyTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
   EXPECT_TRUE(S_ISLNK(status.st_mode));
   EXPECT_NE(kOld, ReadWholeFile(scratch.Path("real/X.DAT")));
   EXPECT_EQ(std::vector<std::string>{"X.DAT"}, ListDirectory(scratch.Path("real")));
+}
+
+// Prompts of every shape: keyed, bare keyed, empty, escaped and plain.
+std::vector<std::string> MixedRecords() {
+  std::vector<std::string> records = KeyedRecords(12, 6);
+  records[4] = "\x07" "a$b\x1B[0m\r\n";
+  records[5] = "";
+  records[6] = "\x0E\xFF";
+  records[7] = std::string("\x0F\x00\x1A\xFF end", 8);
+  return records;
+}
+
+TEST(FileSafetyTest, ALanguageFileCutAtEveryLengthIsRefusedOrConverted) {
+  // A short signature block keeps the file, and so the sweep, small.
+  const std::string whole = BuildLanguageFile(MixedRecords(), "SIG");
+  Scratch scratch;
+  RunOptions options;
+  options.arguments = {"/D", "x"};
+  options.directory = scratch.directory;
+  for (size_t length = 0; length <= whole.size(); ++length) {
+    SCOPED_TRACE("length " + std::to_string(length));
+    WriteWholeFile(scratch.Path("X.RAL"), whole.substr(0, length));
+    WriteWholeFile(scratch.Path("X.DAT"), kOld);
+    RunResult result = RunProgram(options);
+    ASSERT_EQ(0, result.signal);
+    ASSERT_TRUE(result.status == 0 || result.status == kCorruptLanguageFile) << result.status;
+    if (result.status == 0) {
+      EXPECT_EQ("", TextFormFlaw(ReadWholeFile(scratch.Path("X.DAT")), MixedRecords().size()));
+    } else {
+      EXPECT_EQ(kOld, ReadWholeFile(scratch.Path("X.DAT")));
+    }
+    if (length == whole.size()) {
+      EXPECT_EQ(0, result.status) << "the whole file must convert";
+    }
+    EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.RAL"}), ListDirectory(scratch.directory));
+  }
+}
+
+TEST(FileSafetyTest, ATextFormCutAtEveryLineIsRefusedOrCompiled) {
+  Scratch scratch;
+  WriteWholeFile(scratch.Path("X.RAL"), BuildLanguageFile(MixedRecords(), SignatureBlock()));
+  RunOptions options;
+  options.arguments = {"/D", "x"};
+  options.directory = scratch.directory;
+  ASSERT_EQ(0, RunProgram(options).status);
+  const std::string whole = ReadWholeFile(scratch.Path("X.DAT"));
+  options.arguments = {"/C", "x"};
+  ASSERT_EQ(0, RunProgram(options).status);
+  const std::string compiled = ReadWholeFile(scratch.Path("X.RAL"));
+  // Each line is cut before its CR LF and after it.
+  std::vector<size_t> cuts = {0};
+  for (size_t end = whole.find("\r\n"); end != std::string::npos; end = whole.find("\r\n", end + 2)) {
+    cuts.push_back(end);
+    cuts.push_back(end + 2);
+  }
+  for (size_t cut : cuts) {
+    SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+    WriteWholeFile(scratch.Path("X.DAT"), whole.substr(0, cut));
+    WriteWholeFile(scratch.Path("X.RAL"), kOld);
+    RunResult result = RunProgram(options);
+    ASSERT_EQ(0, result.signal);
+    // Only the last line may lose its line end and still compile whole.
+    const bool complete = cut + 2 >= whole.size();
+    EXPECT_EQ(complete ? 0 : kMalformedTextForm, result.status);
+    EXPECT_EQ(complete ? compiled : kOld, ReadWholeFile(scratch.Path("X.RAL")));
+    EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.RAL"}), ListDirectory(scratch.directory));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,284 @@
+#include "fuzz_checks.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "codecs/codecs.h"
+#include "convert/convert.h"
+#include "formats/hot_keys.h"
+#include "formats/language_file.h"
+#include "test_support.h"
+
+namespace {
+
+// What stands in the target before a conversion that must leave it alone.
+const std::string kPrevious = "the previous file, which must survive";
+// Every name a check creates; anything else in the directory is left over.
+const std::vector<std::string> kKnownNames = {"A.DAT", "A.RAL", "B.DAT", "B.RAL", "C.DAT"};
+constexpr size_t kMostConformingPrompts = 999;
+
+// The scratch directory, made on first use and removed when the process ends.
+struct Scratch {
+  std::string directory;
+  ~Scratch() { RemoveTree(directory); }
+};
+
+// A new private directory: under TMPDIR when set, else in memory under
+// /dev/shm when it can be written, so that the many syncs cost nothing.
+std::string NewScratchDirectory() {
+  const char* base = getenv("TMPDIR");
+  std::string root = base != nullptr && *base != '\0' ? base
+                     : access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                                                     : "/tmp";
+  std::string pattern = root + "/leximill-fuzz-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  return pattern;
+}
+
+std::string Path(const std::string& name) {
+  static const Scratch scratch{NewScratchDirectory()};
+  return scratch.directory + "/" + name;
+}
+
+// Empties the scratch directory, temporary files left by a failed check too.
+void ClearScratch() {
+  const std::string directory = Path("");
+  for (const std::string& name : ListDirectory(directory)) unlink((directory + name).c_str());
+}
+
+// "" when the directory holds only names the checks create.
+std::string LeftOverFiles() {
+  for (const std::string& name : ListDirectory(Path(""))) {
+    bool known = false;
+    for (const std::string& knownName : kKnownNames) known = known || name == knownName;
+    if (!known) return "left behind: " + name;
+  }
+  return "";
+}
+
+unsigned ByteAt(std::string_view bytes, size_t position) {
+  return static_cast<unsigned char>(bytes[position]);
+}
+
+// The byte offset that index slot `slot` (1-based) of the file stands for.
+size_t SlotOffset(std::string_view bytes, size_t slot) {
+  const unsigned value = ByteAt(bytes, 2 * slot) | ByteAt(bytes, 2 * slot + 1) << 8;
+  return value - value / 256;
+}
+
+// The records of a language file as its count and index lay them out, each
+// whole; false when the index does not describe the file.
+bool SplitLanguageFile(std::string_view bytes, std::vector<std::string>& records) {
+  records.clear();
+  if (bytes.size() < 2 || bytes.size() > kLongestLanguageFile) return false;
+  const size_t count = ByteAt(bytes, 0) | ByteAt(bytes, 1) << 8;
+  if (bytes.size() < 2 * count + 2) return false;
+  for (size_t prompt = 1; prompt <= count; ++prompt) {
+    const size_t start = SlotOffset(bytes, prompt);
+    const size_t end = prompt < count ? SlotOffset(bytes, prompt + 1) : bytes.size();
+    if (start > end || end > bytes.size()) return false;
+    records.emplace_back(bytes.substr(start, end - start));
+  }
+  return true;
+}
+
+// Whether the records, in the writer's layout, fit the 16-bit offsets.
+bool FitsTheFormat(const std::vector<std::string>& records) {
+  size_t position = 2 * records.size() + 2 + kSignatureBlockSize;
+  for (const std::string& record : records) {
+    if (position > kHighestRecordStart) return false;
+    position += record.size();
+  }
+  return position <= kLongestLanguageFile;
+}
+
+// Whether a record of prompt `prompt` has the form its hot keys ask for.
+bool RecordConforms(size_t prompt, const std::string& record) {
+  if (record.empty() || record.size() > kLongestRecord) return false;
+  const size_t keys = static_cast<size_t>(ExpectedKeys(static_cast<uint16_t>(prompt)));
+  if (keys == 0) return record.size() == 1 || record.back() != kKeyMarker;
+  if (record.size() < keys + 3 || record[keys + 1] != ' ' || record.back() != kKeyMarker) return false;
+  for (size_t at = 1; at <= keys; ++at) {
+    if (record[at] == ' ' || record[at] == kFillerChar) return false;
+  }
+  return true;
+}
+
+// "" when the language file `name` splits into `records`.
+std::string RecordsDiffer(const std::string& name, const std::vector<std::string>& records) {
+  std::vector<std::string> back;
+  if (!SplitLanguageFile(ReadWholeFile(Path(name)), back)) return name + " is not a language file";
+  if (back.size() != records.size()) return name + " has " + std::to_string(back.size()) + " prompts";
+  for (size_t index = 0; index < records.size(); ++index) {
+    if (back[index] != records[index]) return name + ": prompt " + std::to_string(index + 1) + " differs";
+  }
+  return "";
+}
+
+std::string StatusText(const char* what, const ConversionResult& result) {
+  return std::string(what) + " gave status " + std::to_string(result.code) + " for " + result.name;
+}
+
+// Decompiles A.RAL, which holds `records`, compiles its text form back and
+// decompiles that: the records and the text form must come back unchanged.
+std::string RoundTrip(const std::vector<std::string>& records) {
+  ConversionResult result = Decompile(Path("A.RAL"), Path("B.DAT"));
+  if (result.code != 0) return StatusText("round trip: decompile", result);
+  result = Compile(Path("B.DAT"), Path("B.RAL"));
+  if (result.code != 0) return StatusText("round trip: compile", result);
+  std::string flaw = RecordsDiffer("B.RAL", records);
+  if (!flaw.empty()) return "round trip: " + flaw;
+  result = Decompile(Path("B.RAL"), Path("C.DAT"));
+  if (result.code != 0) return StatusText("round trip: second decompile", result);
+  if (ReadWholeFile(Path("C.DAT")) != ReadWholeFile(Path("B.DAT"))) return "round trip: text form changed";
+  return "";
+}
+
+// "" when the target still holds what it held before a refused conversion,
+// and the report names the file that was refused.
+std::string RefusalFlaw(const ConversionResult& result, const std::string& blamed,
+                        const std::string& target) {
+  if (result.name != Path(blamed)) return StatusText("refusal names the wrong file:", result);
+  if (ReadWholeFile(Path(target)) != kPrevious) return "refusal changed " + target;
+  return "";
+}
+
+// A byte stream that gives 0 once it is used up.
+struct ByteStream {
+  std::string_view bytes;
+  size_t position = 0;
+};
+
+unsigned NextByte(ByteStream& stream) {
+  return stream.position < stream.bytes.size() ? ByteAt(stream.bytes, stream.position++) : 0;
+}
+
+// A conforming record of prompt `prompt` drawn from the stream: colour, keys
+// (a blank or filler drawn becomes "K"), text of a drawn length up to what
+// the record allows. Once the stream is used up, the shortest such record.
+std::string DrawRecord(ByteStream& stream, size_t prompt) {
+  const size_t keys = static_cast<size_t>(ExpectedKeys(static_cast<uint16_t>(prompt)));
+  const bool drawn = stream.position < stream.bytes.size();
+  std::string record(1, drawn ? static_cast<char>(NextByte(stream)) : '\x07');
+  for (size_t at = 0; at < keys; ++at) {
+    char key = drawn ? static_cast<char>(NextByte(stream)) : 'K';
+    record += key == ' ' || key == kFillerChar ? 'K' : key;
+  }
+  if (keys > 0) record += ' ';
+  const size_t room = kLongestRecord - record.size() - (keys > 0 ? 1 : 0);
+  const size_t length = drawn ? NextByte(stream) % (room + 1) : 0;
+  std::string text;
+  for (size_t at = 0; at < length; ++at) text += static_cast<char>(NextByte(stream));
+  if (keys == 0 && !text.empty() && text.back() == kKeyMarker) text.back() = 'x';
+  record += text;
+  if (keys > 0) record += kKeyMarker;
+  return record;
+}
+
+}  // namespace
+
+std::vector<std::string> ConformingRecords(std::string_view bytes) {
+  ByteStream stream{bytes};
+  const unsigned low = NextByte(stream);
+  const size_t count = (low | NextByte(stream) << 8) % (kMostConformingPrompts + 1);
+  std::vector<std::string> records;
+  for (size_t prompt = 1; prompt <= count; ++prompt) records.push_back(DrawRecord(stream, prompt));
+  while (!FitsTheFormat(records)) records.pop_back();
+  return records;
+}
+
+bool MeetsRoundTripConditions(const std::vector<std::string>& records) {
+  if (records.size() > kMostConformingPrompts || !FitsTheFormat(records)) return false;
+  for (size_t index = 0; index < records.size(); ++index) {
+    if (!RecordConforms(index + 1, records[index])) return false;
+  }
+  return true;
+}
+
+std::string CheckDecompile(std::string_view bytes) {
+  ClearScratch();
+  WriteWholeFile(Path("A.RAL"), std::string(bytes));
+  WriteWholeFile(Path("A.DAT"), kPrevious);
+  const ConversionResult result = Decompile(Path("A.RAL"), Path("A.DAT"));
+  std::string flaw;
+  std::vector<std::string> records;
+  if (result.code == kCorruptLanguageFile) {
+    flaw = RefusalFlaw(result, "A.RAL", "A.DAT");
+  } else if (result.code != 0 || !result.name.empty()) {
+    flaw = StatusText("decompile", result);
+  } else if (!SplitLanguageFile(bytes, records)) {
+    flaw = "decompiled a file whose index does not describe it";
+  } else {
+    flaw = TextFormFlaw(ReadWholeFile(Path("A.DAT")), records.size());
+    if (flaw.empty() && MeetsRoundTripConditions(records)) flaw = RoundTrip(records);
+  }
+  return flaw.empty() ? LeftOverFiles() : flaw;
+}
+
+std::string CheckCompile(std::string_view bytes) {
+  ClearScratch();
+  WriteWholeFile(Path("A.DAT"), std::string(bytes));
+  WriteWholeFile(Path("A.RAL"), kPrevious);
+  const ConversionResult result = Compile(Path("A.DAT"), Path("A.RAL"));
+  std::string flaw;
+  std::vector<std::string> records;
+  if (result.code == kMalformedTextForm) {
+    flaw = RefusalFlaw(result, "A.DAT", "A.RAL");
+  } else if (result.code == kLanguageFileTooLarge) {
+    flaw = RefusalFlaw(result, "A.RAL", "A.RAL");
+  } else if (result.code != 0 || !result.name.empty()) {
+    flaw = StatusText("compile", result);
+  } else if (!SplitLanguageFile(ReadWholeFile(Path("A.RAL")), records)) {
+    flaw = "compiled a file that does not read back";
+  } else {
+    for (size_t index = 0; index < records.size() && flaw.empty(); ++index) {
+      if (records[index].empty() || records[index].size() > kLongestRecord) {
+        flaw = "compiled prompt " + std::to_string(index + 1) + " has " +
+               std::to_string(records[index].size()) + " bytes";
+      }
+    }
+    if (flaw.empty() && MeetsRoundTripConditions(records)) {
+      flaw = RoundTrip(records);
+      if (flaw.empty() && ReadWholeFile(Path("B.RAL")) != ReadWholeFile(Path("A.RAL"))) {
+        flaw = "round trip: language file changed";
+      }
+    }
+  }
+  return flaw.empty() ? LeftOverFiles() : flaw;
+}
+
+std::string CheckRoundTrip(std::string_view bytes) {
+  // The first byte picks what stands between index and records: the
+  // writer's signature block, or up to 127 other bytes, which the reader
+  // must skip just the same.
+  const unsigned gap = bytes.empty() ? 0 : ByteAt(bytes, 0);
+  const std::vector<std::string> records = ConformingRecords(bytes.substr(bytes.empty() ? 0 : 1));
+  if (!MeetsRoundTripConditions(records)) return "drawn records do not conform";
+  ClearScratch();
+  const std::string signature = gap < 128 ? SignatureBlock() : std::string(gap - 128, '\xFF');
+  WriteWholeFile(Path("A.RAL"), BuildLanguageFile(records, signature));
+  std::string flaw = RoundTrip(records);
+  if (flaw.empty() && ReadWholeFile(Path("B.RAL")) != BuildLanguageFile(records, SignatureBlock())) {
+    flaw = "round trip: language file not in the writer's layout";
+  }
+  return flaw.empty() ? LeftOverFiles() : flaw;
+}
+
+int SilenceConsole() {
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved < 0 || null < 0) std::abort();
+  dup2(null, STDOUT_FILENO);
+  close(null);
+  return saved;
+}
+
+void RestoreConsole(int saved) {
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+}

@@ -1,0 +1,23 @@
+// libFuzzer target: any bytes as a language file, through CheckDecompile.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz_checks.h"
+
+// Sends the progress lines of every conversion to /dev/null.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  SilenceConsole();
+  return 0;
+}
+
+// Aborts, which libFuzzer reports as a crash, when a property does not hold.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string flaw = CheckDecompile(std::string(data, data + size));
+  if (!flaw.empty()) {
+    std::fprintf(stderr, "property violated: %s\n", flaw.c_str());
+    std::abort();
+  }
+  return 0;
+}

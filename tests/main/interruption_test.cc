@@ -1,0 +1,191 @@
+// Whole-program tests of a run that is interrupted, or cut off from its
+// console: the previous target stays exactly as it was, no temporary file
+// stays behind, and a broken console changes nothing but the console text.
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "formats/language_file.h"
+#include "program_runner.h"
+#include "test_support.h"
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+const std::string kOld = "the previous file, which must survive";
+const std::string kBanner = "LEXIMILL v1.0   The easy way to edit the RA language file.\r\n\r\n";
+// Enough prompts that their progress lines overfill a one-page console.
+constexpr int kPrompts = 800;
+constexpr size_t kTextSize = 20;
+
+struct Scratch {
+  std::string directory = MakeScratchDirectory();
+  ~Scratch() { RemoveTree(directory); }
+  std::string Path(const std::string& name) const { return directory + "/" + name; }
+};
+
+// Every entry of the directory, hidden ones too, with its content.
+Files Snapshot(const std::string& directory) {
+  Files files;
+  for (const std::string& name : ListDirectory(directory)) files[name] = ReadWholeFile(directory + "/" + name);
+  return files;
+}
+
+bool HoldsTemporaryFile(const std::string& directory) {
+  for (const std::string& name : ListDirectory(directory)) {
+    if (name.rfind(".leximill-", 0) == 0) return true;
+  }
+  return false;
+}
+
+std::string LanguageFile() { return BuildLanguageFile(KeyedRecords(kPrompts, kTextSize), SignatureBlock()); }
+
+// The sample language file with slot `prompt` pointing back to offset 0,
+// which the reader refuses after showing the prompts before it.
+std::string CorruptLanguageFile(int prompt) {
+  std::string bytes = LanguageFile();
+  bytes[2 * static_cast<size_t>(prompt)] = '\0';
+  bytes[2 * static_cast<size_t>(prompt) + 1] = '\0';
+  return bytes;
+}
+
+std::string TextForm() { return KeyedTextForm(kPrompts, kTextSize); }
+
+// The text form with a count above its lines: it ends before its count.
+std::string CutTextForm() {
+  std::string text = TextForm();
+  return text.replace(0, text.find('\r'), "LINES=" + std::to_string(kPrompts + 100));
+}
+
+// Waits until the stalled console holds so much that not even one more
+// progress line (19 bytes) fits, so that the run is stopped in its middle;
+// false when that has not happened within ten seconds.
+bool WaitUntilConsoleIsFull(const RunningProgram& running) {
+  constexpr int kProgressLineSize = 19;
+  for (int waited = 0; waited < 10000; ++waited) {
+    int waiting = 0;
+    if (ioctl(running.output, FIONREAD, &waiting) == 0 &&
+        waiting > kStalledPipeSize - kProgressLineSize) {
+      return true;
+    }
+    usleep(1000);
+  }
+  return false;
+}
+
+struct Conversion {
+  const char* what;
+  std::vector<std::string> arguments;
+  const char* input;
+  std::string inputBytes;
+  const char* target;
+};
+
+TEST(InterruptionTest, ASignalInTheMiddleKeepsTheTargetAndLeavesNoTemporaryFile) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "POSIX signals";
+  const Conversion conversions[] = {
+      {"decompile", {"/D", "x"}, "X.RAL", LanguageFile(), "X.DAT"},
+      {"compile", {"/C", "x"}, "X.DAT", TextForm(), "X.RAL"},
+  };
+  for (const Conversion& conversion : conversions) {
+    // Signal 0 sends nothing: the stalled run, once read, ends normally.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, 0}) {
+      SCOPED_TRACE(std::string(conversion.what) + ", signal " + std::to_string(signal));
+      Scratch scratch;
+      WriteWholeFile(scratch.Path(conversion.input), conversion.inputBytes);
+      WriteWholeFile(scratch.Path(conversion.target), kOld);
+      RunOptions options;
+      options.arguments = conversion.arguments;
+      options.directory = scratch.directory;
+      options.console = Console::kStalledPipe;
+      RunningProgram running = StartProgram(options);
+      EXPECT_TRUE(WaitUntilConsoleIsFull(running));
+      EXPECT_TRUE(HoldsTemporaryFile(scratch.directory)) << "the run is not writing its target";
+      if (signal != 0) kill(running.pid, signal);
+      RunResult result = FinishProgram(running);
+      EXPECT_EQ(0u, result.output.rfind(kBanner, 0));
+      EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.RAL"}), ListDirectory(scratch.directory));
+      if (signal == 0) {
+        EXPECT_EQ(0, result.status);
+        EXPECT_NE(kOld, ReadWholeFile(scratch.Path(conversion.target)));
+        continue;
+      }
+      EXPECT_EQ(signal, result.signal);
+      EXPECT_EQ(-1, result.status);
+      EXPECT_EQ(std::string::npos, result.output.find("Created")) << "the run was not stopped";
+      EXPECT_EQ(kOld, ReadWholeFile(scratch.Path(conversion.target)));
+      EXPECT_EQ(conversion.inputBytes, ReadWholeFile(scratch.Path(conversion.input)));
+    }
+  }
+}
+
+struct ConsoleRow {
+  const char* what;
+  std::vector<std::string> arguments;
+  Files before;
+  long fileSizeLimit;
+  int status;
+};
+
+// Runs the row in a scratch directory of its own with the given console;
+// `after` is what the directory then holds.
+RunResult RunWithConsole(const ConsoleRow& row, Console console, Files& after) {
+  Scratch scratch;
+  for (const auto& [name, content] : row.before) WriteWholeFile(scratch.Path(name), content);
+  RunOptions options;
+  options.arguments = row.arguments;
+  options.directory = scratch.directory;
+  options.fileSizeLimit = row.fileSizeLimit;
+  options.console = console;
+  RunResult result = RunProgram(options);
+  after = Snapshot(scratch.directory);
+  return result;
+}
+
+// Each conversion runs once with a working console, then with each broken
+// one: the status and the files must be the same, and no signal may end it.
+TEST(BrokenConsoleTest, ARunEndsAsItWouldWithAWorkingConsole) {
+  const ConsoleRow rows[] = {
+      {"decompile", {"/D", "x"}, {{"X.RAL", LanguageFile()}, {"X.DAT", kOld}}, -1, 0},
+      {"decompile of a corrupt file", {"/D", "x"}, {{"X.RAL", CorruptLanguageFile(400)}, {"X.DAT", kOld}}, -1,
+       kCorruptLanguageFile},
+      {"compile", {"/C", "x"}, {{"X.DAT", TextForm()}, {"X.RAL", kOld}}, -1, 0},
+      {"compile of a text form cut short", {"/C", "x"}, {{"X.DAT", CutTextForm()}, {"X.RAL", kOld}}, -1, 255},
+      {"compile onto a full disk", {"/C", "x"}, {{"X.DAT", TextForm()}, {"X.RAL", kOld}}, 10000, EFBIG},
+  };
+  const struct { const char* what; Console console; } consoles[] = {
+      {"closed", Console::kClosed},
+      {"closed with standard input", Console::kClosedWithInput},
+      {"/dev/full", Console::kDevFull},
+      {"pipe closed before the run", Console::kEarlyClosedPipe},
+      {"pipe closed after one byte", Console::kHeadPipe},
+  };
+  for (const ConsoleRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    Files expected;
+    RunResult working = RunWithConsole(row, Console::kPipe, expected);
+    EXPECT_EQ(row.status, working.status);
+    EXPECT_EQ(2u, expected.size()) << "a file was left behind";
+    for (const auto& broken : consoles) {
+      SCOPED_TRACE(std::string("console ") + broken.what);
+      Files after;
+      RunResult result = RunWithConsole(row, broken.console, after);
+      EXPECT_EQ(working.status, result.status);
+      EXPECT_EQ(0, result.signal);
+      EXPECT_TRUE(expected == after) << "the files differ";
+      if (broken.console == Console::kHeadPipe) {
+        EXPECT_EQ("L", result.output);
+      }
+    }
+  }
+}
+
+}  // namespace
