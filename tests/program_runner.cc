@@ -55,18 +55,27 @@ std::string Drain(int fd) {
   return bytes;
 }
 
+// Makes `fd` the descriptor `target` and closes the original.
+void MoveDescriptor(int fd, int target) {
+  if (fd == target) return;
+  dup2(fd, target);
+  close(fd);
+}
+
 [[noreturn]] void StartChild(const RunOptions& options, int outWrite, int errWrite) {
+  MoveDescriptor(open("/dev/null", O_RDONLY), STDIN_FILENO);
+  dup2(errWrite, STDERR_FILENO);
+  // Standard output last, so that no descriptor opened here takes the place
+  // of a closed one.
   if (options.console == Console::kClosed) {
     close(STDOUT_FILENO);
   } else if (options.console == Console::kDevFull) {
-    int full = open("/dev/full", O_WRONLY);
-    dup2(full, STDOUT_FILENO);
+    MoveDescriptor(open("/dev/full", O_WRONLY), STDOUT_FILENO);
   } else {
     dup2(outWrite, STDOUT_FILENO);
   }
-  dup2(errWrite, STDERR_FILENO);
-  int null = open("/dev/null", O_RDONLY);
-  dup2(null, STDIN_FILENO);
+  if (outWrite > STDERR_FILENO) close(outWrite);
+  if (errWrite > STDERR_FILENO) close(errWrite);
   if (chdir(options.directory.c_str()) != 0) _exit(126);
   if (options.fileSizeLimit >= 0) {
     signal(SIGXFSZ, SIG_IGN);

@@ -320,6 +320,38 @@ std::vector<Case> CompileCases() {
   };
 }
 
+// A console that is closed, full or no longer read loses the text only: the
+// status and the files are those of a run whose console is read.
+TEST(ProgramTest, ConsoleThatCannotBeWritten) {
+  struct ConsoleRow { const char* what; Console console; } consoles[] = {
+      {"standard output closed", Console::kClosed},
+      {"standard output full", Console::kDevFull},
+      {"pipe closed unread", Console::kEarlyClosedPipe},
+  };
+  struct Run { std::vector<std::string> arguments; Files before; int status; Files after; } runs[] = {
+      {{"/D", "x"}, {{"X.RAL", Ral(650)}, {"X.DAT", kOld}}, 0, Both(650)},
+      {{"/C", "x"}, {{"X.DAT", Dat(650)}, {"X.RAL", kOld}}, 0, Both(650)},
+      {{"/D", "none"}, {}, 2, {}},
+  };
+  for (const ConsoleRow& console : consoles) {
+    for (const Run& run : runs) {
+      SCOPED_TRACE(std::string(console.what) + ", " + run.arguments[0] + " " + run.arguments[1]);
+      std::string directory = MakeScratchDirectory();
+      CreateFiles(directory, run.before);
+      RunOptions options;
+      options.arguments = run.arguments;
+      options.directory = directory;
+      options.console = console.console;
+      RunResult result = RunProgram(options);
+      EXPECT_EQ(0, result.signal);
+      EXPECT_EQ(run.status, result.status);
+      EXPECT_EQ("", result.errors);
+      EXPECT_EQ("", Difference(run.after, Snapshot(directory)));
+      RemoveTree(directory);
+    }
+  }
+}
+
 TEST(ProgramTest, CommandLine) {
   for (const Case& row : DriverCases()) RunCase(row);
 }
