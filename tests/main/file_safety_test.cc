@@ -49,11 +49,15 @@ struct Scratch {
   std::string Path(const std::string& name) const { return directory + "/" + name; }
 };
 
+// ERROR_ACCESS_DENIED, which the Windows build returns.
+constexpr int kWindowsAccessDenied = 5;
+
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 TEST(FileSafetyTest, FileSizeLimitFailsWithEfbigAndKeepsTheTarget) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "a file-size limit is a POSIX resource limit";
   struct Row { const char* what; std::vector<std::string> arguments; const char* input; std::string inputBytes; const char* target; } rows[] = {
       {"decompile", {"/D", "x"}, "X.RAL", LanguageFile(50, 200), "X.DAT"},
       {"compile", {"/C", "x"}, "X.DAT", TextForm(50), "X.RAL"},
@@ -75,15 +79,20 @@ TEST(FileSafetyTest, FileSizeLimitFailsWithEfbigAndKeepsTheTarget) {
   }
 }
 
+// On POSIX the run is an unprivileged user's, for whom the modes count. On
+// Windows a file without write bits is a read-only file, which even an
+// administrator may not replace; a directory has no such attribute.
 TEST(FileSafetyTest, UnwritablePlacesFailBeforeAnythingIsWritten) {
+  const bool windows = TestingWindowsBuild();
   RunOptions probe;
-  if (!RunUnprivileged(probe)) GTEST_SKIP() << "needs root to run as an unprivileged user";
-  struct Row { const char* what; bool lockDirectory; bool lockTarget; } rows[] = {
-      {"directory may not be written", true, false},
-      {"target is write-protected", false, true},
+  if (!windows && !RunUnprivileged(probe)) GTEST_SKIP() << "needs root to run as an unprivileged user";
+  struct Row { const char* what; bool lockDirectory; bool lockTarget; bool onWindows; } rows[] = {
+      {"directory may not be written", true, false, false},
+      {"target is write-protected", false, true, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
+    if (windows && !row.onWindows) continue;
     Scratch scratch;
     WriteWholeFile(scratch.Path("X.RAL"), LanguageFile(3, 10));
     WriteWholeFile(scratch.Path("X.DAT"), kOld);
@@ -94,7 +103,7 @@ TEST(FileSafetyTest, UnwritablePlacesFailBeforeAnythingIsWritten) {
     options.arguments = {"/D", "x"};
     options.directory = scratch.directory;
     RunResult result = RunProgram(options);
-    EXPECT_EQ(EACCES, result.status);
+    EXPECT_EQ(windows ? kWindowsAccessDenied : EACCES, result.status);
     EXPECT_EQ("LEXIMILL v1.0   The easy way to edit the RA language file.\r\n\r\n" + kErrorPrefix +
                   "X.DAT\r\n",
               result.output);
@@ -104,6 +113,7 @@ TEST(FileSafetyTest, UnwritablePlacesFailBeforeAnythingIsWritten) {
 }
 
 TEST(FileSafetyTest, PermissionsOfNewAndReplacedTargets) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "Windows files have no POSIX modes";
   Scratch scratch;
   WriteWholeFile(scratch.Path("X.RAL"), LanguageFile(3, 10));
   RunOptions options;
@@ -124,6 +134,7 @@ TEST(FileSafetyTest, PermissionsOfNewAndReplacedTargets) {
 }
 
 TEST(FileSafetyTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "symbolic links are a POSIX matter here";
   Scratch scratch;
   WriteWholeFile(scratch.Path("X.RAL"), LanguageFile(3, 10));
   mkdir(scratch.Path("real").c_str(), 0755);
