@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,12 +97,37 @@ void MoveDescriptor(int fd, int target) {
   _exit(127);
 }
 
+// Longer than any console line that the program writes while converting.
+constexpr int kLongestConsoleWrite = 64;
+
+// Waits until `fd`, the read end of a pipe of `capacity` bytes, holds so
+// much that the next console write cannot go in, or until the child has
+// ended; gives up after 20 seconds.
+void WaitForFullPipe(int fd, int capacity, pid_t child) {
+  for (int waited = 0; waited < 20000; ++waited) {
+    int queued = 0;
+    if (ioctl(fd, FIONREAD, &queued) == 0 && queued > capacity - kLongestConsoleWrite) return;
+    siginfo_t info;
+    info.si_pid = 0;
+    if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid != 0) {
+      return;
+    }
+    usleep(1000);
+  }
+}
+
 }  // namespace
 
 RunResult RunProgram(const RunOptions& options) {
   int out[2];
   int err[2];
   if (pipe(out) != 0 || pipe(err) != 0) std::abort();
+  int capacity = 0;
+  if (options.interruption != 0) {
+    capacity = fcntl(out[0], F_SETPIPE_SZ, 4096);
+    if (capacity < 0) std::abort();
+  }
   pid_t child = fork();
   if (child == 0) {
     close(out[0]);
@@ -111,6 +137,10 @@ RunResult RunProgram(const RunOptions& options) {
   close(out[1]);
   close(err[1]);
   RunResult result;
+  if (options.interruption != 0) {
+    WaitForFullPipe(out[0], capacity, child);
+    kill(child, options.interruption);
+  }
   if (options.console == Console::kEarlyClosedPipe) {
     close(out[0]);  // like `| head -c 0`: nobody reads the console
   } else {

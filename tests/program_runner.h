@@ -16,6 +16,10 @@ struct RunOptions {
   uid_t user = static_cast<uid_t>(-1);  // run as this user when root
   gid_t group = static_cast<gid_t>(-1);  // and this group
   Console console = Console::kPipe;
+  // A signal sent to the run once it has filled a small console pipe that
+  // is not read, so that it arrives while the output file is being written
+  // (the run then waits on its next console line); 0 for none.
+  int interruption = 0;
 };
 
 struct RunResult {

@@ -1,14 +1,18 @@
 // Whole-program tests of the file layer: a failed write or create leaves the
 // previous target exactly as it was and no temporary file behind.
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <vector>
 
+#include "formats/hot_keys.h"
 #include "formats/language_file.h"
 #include "program_runner.h"
 #include "test_support.h"
@@ -24,15 +28,16 @@ std::string LanguageFile(int count, size_t size) {
                            SignatureBlock());
 }
 
-// A text form of `count` prompts (at most 56, where only prompts 1 and 2
-// carry a hot key) with 200-character texts.
-std::string TextForm(int count) {
+// A text form of `count` prompts, each with the hot keys it expects ("K"
+// as often as needed) and a text of `textLength` characters.
+std::string TextForm(int count, size_t textLength = 200) {
   std::string text = "LINES=" + std::to_string(count) + "\r\n";
   for (int p = 1; p <= count; ++p) {
     char number[8];
     snprintf(number, sizeof number, "%03d", p);
-    text += std::string(number) + (p <= 2 ? " 07 1:K\xB0\xB0\xB0\xB0\xB0: " : " 07 0:\xB0\xB0\xB0\xB0\xB0\xB0: ") +
-            std::string(200, 'x') + "\r\n";
+    const size_t keys = static_cast<size_t>(ExpectedKeys(static_cast<uint16_t>(p)));
+    text += std::string(number) + " 07 " + std::to_string(keys) + ":" + std::string(keys, 'K') +
+            std::string(6 - keys, '\xB0') + ": " + std::string(textLength, 'x') + "\r\n";
   }
   return text;
 }
@@ -49,8 +54,12 @@ struct Scratch {
   std::string Path(const std::string& name) const { return directory + "/" + name; }
 };
 
-// ERROR_ACCESS_DENIED, which the Windows build returns.
-constexpr int kWindowsAccessDenied = 5;
+// Windows' own codes, which the Windows build returns.
+constexpr int kWindowsAccessDenied = 5;  // ERROR_ACCESS_DENIED
+constexpr int kWindowsDiskFull = 112;    // ERROR_DISK_FULL
+// STATUS_CONTROL_C_EXIT (0xC000013A), the status of a program that Ctrl-C
+// ended, as the low byte that reaches a POSIX parent.
+constexpr int kWindowsInterrupted = 0x3A;
 
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -149,6 +158,88 @@ TEST(FileSafetyTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
   EXPECT_TRUE(S_ISLNK(status.st_mode));
   EXPECT_NE(kOld, ReadWholeFile(scratch.Path("real/X.DAT")));
   EXPECT_EQ(std::vector<std::string>{"X.DAT"}, ListDirectory(scratch.Path("real")));
+}
+
+// A directory on a small file system of its own, mounted for the length of
+// a test; `mounted` is false where mounting is not allowed.
+struct SmallDisk {
+  std::string directory = MakeScratchDirectory();
+  bool mounted = mount("leximill-test", directory.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                       "size=64k,mode=0755") == 0;
+  ~SmallDisk() {
+    if (mounted) umount2(directory.c_str(), MNT_DETACH);
+    RemoveTree(directory);
+  }
+  std::string Path(const std::string& name) const { return directory + "/" + name; }
+};
+
+// Writes the file `name` until the disk holding it is full.
+void FillDisk(const std::string& name) {
+  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  const std::string block(4096, 'f');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  close(fd);
+}
+
+// With the input and the previous target in place the disk is filled, so
+// that the new file cannot be written: the write fails with the system's
+// code for a full disk, and the previous target stays as it was, with no
+// temporary file left behind.
+TEST(FileSafetyTest, FullDiskFailsWithItsCodeAndKeepsTheTarget) {
+  struct Row { const char* what; std::vector<std::string> arguments; const char* input; std::string inputBytes; const char* target; } rows[] = {
+      {"decompile", {"/D", "x"}, "X.RAL", LanguageFile(50, 200), "X.DAT"},
+      {"compile", {"/C", "x"}, "X.DAT", TextForm(50), "X.RAL"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SmallDisk disk;
+    if (!disk.mounted) GTEST_SKIP() << "needs the right to mount a small file system";
+    WriteWholeFile(disk.Path(row.input), row.inputBytes);
+    WriteWholeFile(disk.Path(row.target), kOld);
+    ASSERT_EQ(row.inputBytes, ReadWholeFile(disk.Path(row.input)));
+    ASSERT_EQ(kOld, ReadWholeFile(disk.Path(row.target)));
+    FillDisk(disk.Path("FILLER"));
+    RunOptions options;
+    options.arguments = row.arguments;
+    options.directory = disk.directory;
+    RunResult result = RunProgram(options);
+    EXPECT_EQ(TestingWindowsBuild() ? kWindowsDiskFull : ENOSPC, result.status);
+    EXPECT_TRUE(EndsWith(result.output, kErrorPrefix + row.target + "\r\n")) << result.output;
+    EXPECT_EQ("", result.errors);
+    EXPECT_EQ(kOld, ReadWholeFile(disk.Path(row.target)));
+    EXPECT_EQ((std::vector<std::string>{"FILLER", "X.DAT", "X.RAL"}), ListDirectory(disk.directory));
+  }
+}
+
+// Ctrl-C while the new file is being written (the run waits on a console
+// that is not read) removes the temporary file and leaves the previous
+// target as it was; the run ends as an interrupted one, never with 0.
+TEST(FileSafetyTest, InterruptionRemovesTheTemporaryFile) {
+  struct Row { const char* what; std::vector<std::string> arguments; const char* input; std::string inputBytes; const char* target; } rows[] = {
+      {"decompile", {"/D", "x"}, "X.RAL", LanguageFile(650, 20), "X.DAT"},
+      {"compile", {"/C", "x"}, "X.DAT", TextForm(650, 20), "X.RAL"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Scratch scratch;
+    WriteWholeFile(scratch.Path(row.input), row.inputBytes);
+    WriteWholeFile(scratch.Path(row.target), kOld);
+    RunOptions options;
+    options.arguments = row.arguments;
+    options.directory = scratch.directory;
+    options.interruption = SIGINT;
+    RunResult result = RunProgram(options);
+    if (TestingWindowsBuild()) {
+      EXPECT_EQ(kWindowsInterrupted, result.status);
+    } else {
+      EXPECT_EQ(SIGINT, result.signal);
+    }
+    EXPECT_EQ("", result.errors);
+    EXPECT_EQ(kOld, ReadWholeFile(scratch.Path(row.target)));
+    EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.RAL"}), ListDirectory(scratch.directory));
+  }
 }
 
 }  // namespace
