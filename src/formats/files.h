@@ -21,7 +21,8 @@ struct InputFile {
 };
 
 // Opens `name` for reading. A name that is a directory fails as the system
-// reports a directory where a file is expected (EISDIR on POSIX).
+// reports a directory where a file is expected (EISDIR on POSIX,
+// ERROR_ACCESS_DENIED on Windows).
 int OpenInput(const std::string& name, InputFile& file);
 
 // The length of the file in bytes.
@@ -40,7 +41,7 @@ struct OutputFile {
   intptr_t handle = -1;
   std::string target;     // the file that CommitOutput replaces
   std::string temporary;  // the name of the file being written
-  uint32_t mode = 0;      // permission bits the target will have
+  uint32_t mode = 0;      // permission bits (Windows: attributes) the target will have
 };
 
 // Fails, before anything is created, with the code that a plain create of
