@@ -64,23 +64,30 @@ void ResetSignals() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// Makes `fd` the descriptor `target` and closes the original.
+void MoveDescriptor(int fd, int target) {
+  if (fd == target) return;
+  dup2(fd, target);
+  close(fd);
+}
+
 [[noreturn]] void StartChild(const RunOptions& options, int outWrite, int errWrite) {
   ResetSignals();
   const bool closeInput = options.console == Console::kClosedWithInput;
-  if (options.console == Console::kClosed || closeInput) {
-    close(STDOUT_FILENO);
-  } else if (options.console == Console::kDevFull) {
-    int full = open("/dev/full", O_WRONLY);
-    dup2(full, STDOUT_FILENO);
-  } else {
-    dup2(outWrite, STDOUT_FILENO);
-  }
   dup2(errWrite, STDERR_FILENO);
   if (closeInput) {
     close(STDIN_FILENO);
   } else {
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, STDIN_FILENO);
+    MoveDescriptor(open("/dev/null", O_RDONLY), STDIN_FILENO);
+  }
+  // Standard output last, so that no descriptor opened here takes the place
+  // of a closed one.
+  if (options.console == Console::kClosed || closeInput) {
+    close(STDOUT_FILENO);
+  } else if (options.console == Console::kDevFull) {
+    MoveDescriptor(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+  } else {
+    dup2(outWrite, STDOUT_FILENO);
   }
   if (chdir(options.directory.c_str()) != 0) _exit(126);
   if (options.fileSizeLimit >= 0) {

@@ -21,7 +21,8 @@ struct InputFile {
 };
 
 // Opens `name` for reading. A name that is a directory fails as the system
-// reports a directory where a file is expected (EISDIR on POSIX).
+// reports a directory where a file is expected (EISDIR on POSIX,
+// ERROR_ACCESS_DENIED on Windows).
 int OpenInput(const std::string& name, InputFile& file);
 
 // The length of the file in bytes.
@@ -40,7 +41,7 @@ struct OutputFile {
   intptr_t handle = -1;
   std::string target;     // the file that CommitOutput replaces
   std::string temporary;  // the name of the file being written
-  uint32_t mode = 0;      // permission bits the target will have
+  uint32_t mode = 0;      // permission bits (Windows: attributes) the target will have
 };
 
 // Fails, before anything is created, with the code that a plain create of
@@ -63,10 +64,10 @@ void DiscardOutput(OutputFile& file);
 // console only loses the text: it never ends the run.
 void WriteConsole(std::string_view text);
 
-// Sets up the process: a closed standard input, output or error opened on
-// the null device (so that no file the run opens takes its place), standard
-// output as a byte stream, a broken pipe no longer fatal, and interruption
-// signals that first remove a temporary file.
+// Sets up the process: on POSIX a closed standard input, output or error
+// opened on the null device (so that no file the run opens takes its
+// number), standard output as a byte stream, a broken pipe no longer fatal,
+// and interruption signals that first remove a temporary file.
 void PrepareProcess();
 
 // Removes a temporary file that is still open, then ends the process.

@@ -4,8 +4,12 @@
 #include "formats/files.h"
 
 std::string BannerText() {
-  return "LEXIMILL v" + std::string(kVersionText) +
-         "   The easy way to edit the RA language file.\r\n\r\n";
+  // Appended piece by piece: GCC 12 for 32-bit Windows takes `"..." +
+  // std::string` here for an overlapping copy (-Wrestrict), wrongly.
+  std::string banner = "LEXIMILL v";
+  banner += kVersionText;
+  banner += "   The easy way to edit the RA language file.\r\n\r\n";
+  return banner;
 }
 
 std::string UsageText() {

@@ -1,6 +1,8 @@
 // Whole-program tests of the file layer: a failed write or create leaves the
 // previous target exactly as it was and no temporary file behind, and an
 // input cut short anywhere is refused or converted, never anything else.
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,17 +28,15 @@ std::string LanguageFile(int count, size_t size) {
                            SignatureBlock());
 }
 
-struct Outcome {
-  RunResult result;
-  std::vector<std::string> files;
-  std::string target;
-};
-
 struct Scratch {
   std::string directory = MakeScratchDirectory();
   ~Scratch() { RemoveTree(directory); }
   std::string Path(const std::string& name) const { return directory + "/" + name; }
 };
+
+// Windows' own codes, which the Windows build returns.
+constexpr int kWindowsAccessDenied = 5;  // ERROR_ACCESS_DENIED
+constexpr int kWindowsDiskFull = 112;    // ERROR_DISK_FULL
 
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -93,6 +93,7 @@ std::vector<Cut> LanguageFileCuts(const std::string& bytes) {
 // Small files are written only when the conversion ends, large ones also
 // while it runs, whenever a buffer is full.
 TEST(FileSafetyTest, AFullDiskAnywhereFailsWithEfbigAndKeepsTheTarget) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "a file-size limit is a POSIX resource limit";
   const Conversion conversions[] = {
       {"small decompile", {"/D", "x"}, "X.RAL", BuildLanguageFile(KeyedRecords(10, 20), SignatureBlock()), "X.DAT"},
       {"large decompile", {"/D", "x"}, "X.RAL", BuildLanguageFile(KeyedRecords(300, 100), SignatureBlock()), "X.DAT"},
@@ -122,20 +123,25 @@ TEST(FileSafetyTest, AFullDiskAnywhereFailsWithEfbigAndKeepsTheTarget) {
   }
 }
 
+// On POSIX the run is an unprivileged user's, for whom the modes count. On
+// Windows a file without write bits is a read-only file, which even an
+// administrator may not replace; a directory has no such attribute.
 TEST(FileSafetyTest, UnwritablePlacesFailBeforeAnythingIsWritten) {
+  const bool windows = TestingWindowsBuild();
   RunOptions probe;
-  if (!RunUnprivileged(probe)) GTEST_SKIP() << "needs root to run as an unprivileged user";
+  if (!windows && !RunUnprivileged(probe)) GTEST_SKIP() << "needs root to run as an unprivileged user";
   const Conversion conversions[] = {
       {"decompile", {"/D", "x"}, "X.RAL", LanguageFile(3, 10), "X.DAT"},
       {"compile", {"/C", "x"}, "X.DAT", KeyedTextForm(3, 10), "X.RAL"},
   };
-  struct Row { const char* what; bool lockDirectory; bool lockTarget; } rows[] = {
-      {"directory may not be written", true, false},
-      {"target is write-protected", false, true},
+  struct Row { const char* what; bool lockDirectory; bool lockTarget; bool onWindows; } rows[] = {
+      {"directory may not be written", true, false, false},
+      {"target is write-protected", false, true, true},
   };
   for (const Conversion& conversion : conversions) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(conversion.what) + ", " + row.what);
+      if (windows && !row.onWindows) continue;
       Scratch scratch;
       WriteWholeFile(scratch.Path(conversion.input), conversion.inputBytes);
       WriteWholeFile(scratch.Path(conversion.target), kOld);
@@ -146,7 +152,7 @@ TEST(FileSafetyTest, UnwritablePlacesFailBeforeAnythingIsWritten) {
       options.arguments = conversion.arguments;
       options.directory = scratch.directory;
       RunResult result = RunProgram(options);
-      EXPECT_EQ(EACCES, result.status);
+      EXPECT_EQ(windows ? kWindowsAccessDenied : EACCES, result.status);
       EXPECT_EQ("LEXIMILL v1.0   The easy way to edit the RA language file.\r\n\r\n" + kErrorPrefix +
                     conversion.target + "\r\n",
                 result.output);
@@ -158,6 +164,7 @@ TEST(FileSafetyTest, UnwritablePlacesFailBeforeAnythingIsWritten) {
 }
 
 TEST(FileSafetyTest, PermissionsOfNewAndReplacedTargets) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "Windows files have no POSIX modes";
   Scratch scratch;
   WriteWholeFile(scratch.Path("X.RAL"), LanguageFile(3, 10));
   RunOptions options;
@@ -178,6 +185,7 @@ TEST(FileSafetyTest, PermissionsOfNewAndReplacedTargets) {
 }
 
 TEST(FileSafetyTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "symbolic links are a POSIX matter here";
   Scratch scratch;
   WriteWholeFile(scratch.Path("X.RAL"), LanguageFile(3, 10));
   mkdir(scratch.Path("real").c_str(), 0755);
@@ -192,6 +200,59 @@ TEST(FileSafetyTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
   EXPECT_TRUE(S_ISLNK(status.st_mode));
   EXPECT_NE(kOld, ReadWholeFile(scratch.Path("real/X.DAT")));
   EXPECT_EQ(std::vector<std::string>{"X.DAT"}, ListDirectory(scratch.Path("real")));
+}
+
+// A directory on a small file system of its own, mounted for the length of
+// a test; `mounted` is false where mounting is not allowed.
+struct SmallDisk {
+  std::string directory = MakeScratchDirectory();
+  bool mounted = mount("leximill-test", directory.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                       "size=64k,mode=0755") == 0;
+  ~SmallDisk() {
+    if (mounted) umount2(directory.c_str(), MNT_DETACH);
+    RemoveTree(directory);
+  }
+  std::string Path(const std::string& name) const { return directory + "/" + name; }
+};
+
+// Writes the file `name` until the disk holding it is full.
+void FillDisk(const std::string& name) {
+  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  const std::string block(4096, 'f');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  close(fd);
+}
+
+// With the input and the previous target in place the disk is filled, so
+// that the new file cannot be written: the write fails with the system's
+// code for a full disk, and the previous target stays as it was, with no
+// temporary file left behind.
+TEST(FileSafetyTest, FullDiskFailsWithItsCodeAndKeepsTheTarget) {
+  struct Row { const char* what; std::vector<std::string> arguments; const char* input; std::string inputBytes; const char* target; } rows[] = {
+      {"decompile", {"/D", "x"}, "X.RAL", LanguageFile(50, 200), "X.DAT"},
+      {"compile", {"/C", "x"}, "X.DAT", KeyedTextForm(50, 200), "X.RAL"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SmallDisk disk;
+    if (!disk.mounted) GTEST_SKIP() << "needs the right to mount a small file system";
+    WriteWholeFile(disk.Path(row.input), row.inputBytes);
+    WriteWholeFile(disk.Path(row.target), kOld);
+    ASSERT_EQ(row.inputBytes, ReadWholeFile(disk.Path(row.input)));
+    ASSERT_EQ(kOld, ReadWholeFile(disk.Path(row.target)));
+    FillDisk(disk.Path("FILLER"));
+    RunOptions options;
+    options.arguments = row.arguments;
+    options.directory = disk.directory;
+    RunResult result = RunProgram(options);
+    EXPECT_EQ(TestingWindowsBuild() ? kWindowsDiskFull : ENOSPC, result.status);
+    EXPECT_TRUE(EndsWith(result.output, kErrorPrefix + row.target + "\r\n")) << result.output;
+    EXPECT_EQ("", result.errors);
+    EXPECT_EQ(kOld, ReadWholeFile(disk.Path(row.target)));
+    EXPECT_EQ((std::vector<std::string>{"FILLER", "X.DAT", "X.RAL"}), ListDirectory(disk.directory));
+  }
 }
 
 // Prompts of every shape: keyed, bare keyed, empty, escaped and plain.

@@ -89,15 +89,24 @@ struct Conversion {
   const char* target;
 };
 
+// STATUS_CONTROL_C_EXIT (0xC000013A), the status of a Windows program that
+// Ctrl-C ended, as the low byte that reaches a POSIX parent.
+constexpr int kWindowsInterrupted = 0x3A;
+
+// On Windows only Ctrl-C (SIGINT under wine) has a meaning of its own.
+std::vector<int> Interruptions() {
+  if (TestingWindowsBuild()) return {SIGINT, 0};
+  return {SIGINT, SIGTERM, SIGHUP, 0};
+}
+
 TEST(InterruptionTest, ASignalInTheMiddleKeepsTheTargetAndLeavesNoTemporaryFile) {
-  if (TestingWindowsBuild()) GTEST_SKIP() << "POSIX signals";
   const Conversion conversions[] = {
       {"decompile", {"/D", "x"}, "X.RAL", LanguageFile(), "X.DAT"},
       {"compile", {"/C", "x"}, "X.DAT", TextForm(), "X.RAL"},
   };
   for (const Conversion& conversion : conversions) {
     // Signal 0 sends nothing: the stalled run, once read, ends normally.
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, 0}) {
+    for (int signal : Interruptions()) {
       SCOPED_TRACE(std::string(conversion.what) + ", signal " + std::to_string(signal));
       Scratch scratch;
       WriteWholeFile(scratch.Path(conversion.input), conversion.inputBytes);
@@ -118,8 +127,12 @@ TEST(InterruptionTest, ASignalInTheMiddleKeepsTheTargetAndLeavesNoTemporaryFile)
         EXPECT_NE(kOld, ReadWholeFile(scratch.Path(conversion.target)));
         continue;
       }
-      EXPECT_EQ(signal, result.signal);
-      EXPECT_EQ(-1, result.status);
+      if (TestingWindowsBuild()) {
+        EXPECT_EQ(kWindowsInterrupted, result.status);
+      } else {
+        EXPECT_EQ(signal, result.signal);
+        EXPECT_EQ(-1, result.status);
+      }
       EXPECT_EQ(std::string::npos, result.output.find("Created")) << "the run was not stopped";
       EXPECT_EQ(kOld, ReadWholeFile(scratch.Path(conversion.target)));
       EXPECT_EQ(conversion.inputBytes, ReadWholeFile(scratch.Path(conversion.input)));
@@ -170,6 +183,7 @@ TEST(BrokenConsoleTest, ARunEndsAsItWouldWithAWorkingConsole) {
   };
   for (const ConsoleRow& row : rows) {
     SCOPED_TRACE(row.what);
+    if (row.fileSizeLimit >= 0 && TestingWindowsBuild()) continue;  // a POSIX resource limit
     Files expected;
     RunResult working = RunWithConsole(row, Console::kPipe, expected);
     EXPECT_EQ(row.status, working.status);

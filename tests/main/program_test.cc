@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,9 @@ struct Case {
   int status;
   Files after;
   int windowsStatus = kSameOnWindows;
+  // The console bytes where Windows prints other ones: it upper-cases a
+  // name whole, directories included.
+  std::optional<std::string> windowsOutput = std::nullopt;
 };
 
 Files Plus(Files files, const std::string& name, const std::string& content) {
@@ -158,14 +162,20 @@ void CreateFiles(const std::string& directory, const Files& files) {
   }
 }
 
-// Every entry of the directory with its content, one level deep.
-Files Snapshot(const std::string& directory) {
+// Every entry under the directory with its content, named by its path
+// below `prefix` ("sub", "sub/X.DAT").
+Files Snapshot(const std::string& directory, const std::string& prefix = "") {
   Files files;
   for (const std::string& name : ListDirectory(directory)) {
     std::string path = directory + "/" + name;
     struct stat status;
     lstat(path.c_str(), &status);
-    files[name] = S_ISDIR(status.st_mode) ? kDirectory : ReadWholeFile(path);
+    if (S_ISDIR(status.st_mode)) {
+      files[prefix + name] = kDirectory;
+      files.merge(Snapshot(path, prefix + name + "/"));
+    } else {
+      files[prefix + name] = ReadWholeFile(path);
+    }
   }
   return files;
 }
@@ -192,10 +202,10 @@ void RunCase(const Case& row) {
   options.arguments = row.arguments;
   options.directory = directory;
   RunResult result = RunProgram(options);
-  int status = TestingWindowsBuild() && row.windowsStatus != kSameOnWindows ? row.windowsStatus
-                                                                            : row.status;
+  const bool windows = TestingWindowsBuild();
+  int status = windows && row.windowsStatus != kSameOnWindows ? row.windowsStatus : row.status;
   EXPECT_EQ(status, result.status);
-  EXPECT_EQ(row.output, result.output);
+  EXPECT_EQ(windows && row.windowsOutput ? *row.windowsOutput : row.output, result.output);
   EXPECT_EQ("", result.errors);
   Files after = Snapshot(directory);
   EXPECT_EQ("", Difference(row.after, after));
@@ -215,13 +225,19 @@ std::vector<Case> DriverCases() {
       {"switch alone", {"/D"}, {}, kBanner + Error(".RAL"), 2, {}},
       {"missing language file", {"/Decompile", "none"}, {}, kBanner + Error("NONE.RAL"), 2, {}},
       {"missing text form", {"-c", "none"}, {}, kBanner + Error("NONE.DAT"), 2, {}},
-      {"missing directory", {"/D", "nodir/x"}, {}, kBanner + Error("nodir/X.RAL"), 2, {}, 3},
+      {"missing directory", {"/D", "nodir/x"}, {}, kBanner + Error("nodir/X.RAL"), 2, {}, 3,
+       kBanner + Error("NODIR/X.RAL")},
       {"a file as directory", {"/D", "X.RAL/x"}, {{"X.RAL", kOld}},
        kBanner + Error("X.RAL/X.RAL"), 20, {{"X.RAL", kOld}}, 3},
       {"language file is a directory", {"/D", "x"}, {{"X.RAL", kDirectory}},
        kBanner + Error("X.RAL"), 21, {{"X.RAL", kDirectory}}, 5},
       {"text form is a directory", {"/C", "x"}, {{"X.DAT", kDirectory}},
        kBanner + Error("X.DAT"), 21, {{"X.DAT", kDirectory}}, 5},
+      // Windows finds "SUB" whatever its case; elsewhere the directory keeps it.
+      {"directory in lower case", {"/D", "sub/x"}, {{"sub", kDirectory}, {"sub/X.RAL", Ral(1)}},
+       kBanner + Progress(1, 1) + Summary("sub/X.DAT", 1), 0,
+       {{"sub", kDirectory}, {"sub/X.RAL", Ral(1)}, {"sub/X.DAT", Dat(1)}}, kSameOnWindows,
+       kBanner + Progress(1, 1) + Summary("SUB/X.DAT", 1)},
   };
 }
 
@@ -241,6 +257,8 @@ std::vector<Case> DecompileCases() {
        {{"X.RAL", Ral(0)}, {"X.DAT", Header(0)}}},
       {"placeholders, empty and escaped records", {"/D", "x"}, {{"X.RAL", Ral(odd)}},
        kBanner + Progress(5, 5) + Summary("X.DAT", 5), 0, {{"X.RAL", Ral(odd)}, {"X.DAT", oddDat}}},
+      {"text form to replace is a directory", {"/D", "x"}, {{"X.RAL", Ral(1)}, {"X.DAT", kDirectory}},
+       kBanner + Error("X.DAT"), 21, {{"X.RAL", Ral(1)}, {"X.DAT", kDirectory}}, 5},
       {"too short for its count", {"/D", "x"}, Plus(withOld, "X.RAL", "\x01"), kBanner + Error("X.RAL"),
        100, Plus(withOld, "X.RAL", "\x01")},
       {"slot beyond the end", {"/D", "x"}, Plus(withOld, "X.RAL", std::string("\x01\x00\x40\x40", 4)),
@@ -285,6 +303,8 @@ std::vector<Case> CompileCases() {
        kBanner + Progress(12, 12) + Summary("X.RAL", 12), 0, {{"X.DAT", forms}, {"X.RAL", Ral(12)}}},
       {"keyed line without separator, keys on a keyless prompt", {"/C", "x"}, {{"X.DAT", odd}},
        kBanner + Progress(3, 3) + Summary("X.RAL", 3), 0, {{"X.DAT", odd}, {"X.RAL", Ral(oddRecords)}}},
+      {"language file to replace is a directory", {"/C", "x"}, {{"X.DAT", Dat(1)}, {"X.RAL", kDirectory}},
+       kBanner + Error("X.RAL"), 21, {{"X.DAT", Dat(1)}, {"X.RAL", kDirectory}}, 5},
       {"no prompts", {"/C", "x"}, {{"X.DAT", "LINES=0\r\n"}}, kBanner + Summary("X.RAL", 0), 0,
        {{"X.DAT", "LINES=0\r\n"}, {"X.RAL", Ral(0)}}},
       {"lines after the count are not read", {"/C", "x"}, {{"X.DAT", Text(1, line1 + "garbage\r\n")}},
@@ -318,6 +338,38 @@ std::vector<Case> CompileCases() {
       {"prompts too large for the format", {"/C", "x"}, Plus(withOld, "X.DAT", big),
        kBanner + Progress(255, 300) + Error("X.RAL"), 101, Plus(withOld, "X.DAT", big)},
   };
+}
+
+// A console that is closed, full or no longer read loses the text only: the
+// status and the files are those of a run whose console is read.
+TEST(ProgramTest, ConsoleThatCannotBeWritten) {
+  struct ConsoleRow { const char* what; Console console; } consoles[] = {
+      {"standard output closed", Console::kClosed},
+      {"standard output full", Console::kDevFull},
+      {"pipe closed unread", Console::kEarlyClosedPipe},
+  };
+  struct Run { std::vector<std::string> arguments; Files before; int status; Files after; } runs[] = {
+      {{"/D", "x"}, {{"X.RAL", Ral(650)}, {"X.DAT", kOld}}, 0, Both(650)},
+      {{"/C", "x"}, {{"X.DAT", Dat(650)}, {"X.RAL", kOld}}, 0, Both(650)},
+      {{"/D", "none"}, {}, 2, {}},
+  };
+  for (const ConsoleRow& console : consoles) {
+    for (const Run& run : runs) {
+      SCOPED_TRACE(std::string(console.what) + ", " + run.arguments[0] + " " + run.arguments[1]);
+      std::string directory = MakeScratchDirectory();
+      CreateFiles(directory, run.before);
+      RunOptions options;
+      options.arguments = run.arguments;
+      options.directory = directory;
+      options.console = console.console;
+      RunResult result = RunProgram(options);
+      EXPECT_EQ(0, result.signal);
+      EXPECT_EQ(run.status, result.status);
+      EXPECT_EQ("", result.errors);
+      EXPECT_EQ("", Difference(run.after, Snapshot(directory)));
+      RemoveTree(directory);
+    }
+  }
 }
 
 TEST(ProgramTest, CommandLine) {

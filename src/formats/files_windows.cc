@@ -1,0 +1,317 @@
+// The file layer on Windows. Names go to the system as the bytes typed,
+// through the ANSI functions, and every failure returns GetLastError().
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "formats/files.h"
+
+// <windows.h> maps WriteConsole onto WriteConsoleA; the layer's own
+// function of that name must keep it.
+#undef WriteConsole
+
+namespace {
+
+// Room for the name of a temporary file, kept for clean-up.
+constexpr size_t kLongestTemporaryName = 4096;
+// How many names CreateOutput tries before it gives up.
+constexpr uint32_t kNameAttempts = 1000;
+// The most bytes that one ReadFile or WriteFile call moves.
+constexpr size_t kLargestTransfer = size_t{1} << 30;
+// The most bytes that one console write moves: old consoles refuse large ones.
+constexpr size_t kLargestConsoleWrite = 16384;
+// The attributes that a replaced file keeps; read-only never gets this far.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// The temporary file that is still open, so that an interruption or an
+// early end can remove it. Only one output file is open at a time.
+char pendingTemporary[kLongestTemporaryName];
+HANDLE pendingHandle = INVALID_HANDLE_VALUE;
+
+// Held while a temporary file is created, renamed or removed and its name
+// recorded, so that the interruption handler, which runs on a thread of its
+// own, never misses a file that exists.
+SRWLOCK pendingLock = SRWLOCK_INIT;
+
+// The code of the call that has just failed; never 0, so that a failure is
+// never taken for success.
+int LastError() {
+  DWORD code = GetLastError();
+  return code != 0 ? static_cast<int>(code) : ERROR_GEN_FAILURE;
+}
+
+HANDLE HandleOf(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// The part of `remaining` that one transfer call moves.
+DWORD TransferSize(size_t remaining, size_t largest) {
+  return static_cast<DWORD>(remaining < largest ? remaining : largest);
+}
+
+// An OVERLAPPED that makes a ReadFile or WriteFile on a synchronous handle
+// work at byte `offset`, whatever the file pointer.
+OVERLAPPED AtOffset(uint64_t offset) {
+  OVERLAPPED at;
+  std::memset(&at, 0, sizeof at);
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+// Removes the pending temporary file and forgets it. With `closeHandle` its
+// handle is closed first; the interruption handler leaves it open, since the
+// main thread may be using it, and relies on FILE_SHARE_DELETE instead: the
+// file goes when the ending process closes the handle. Call with the lock held.
+void RemovePendingTemporary(bool closeHandle) {
+  if (closeHandle && pendingHandle != INVALID_HANDLE_VALUE) {
+    CloseHandle(pendingHandle);  // the file is removed next in any case
+  }
+  pendingHandle = INVALID_HANDLE_VALUE;
+  if (pendingTemporary[0] != '\0') {
+    DeleteFileA(pendingTemporary);  // nothing more can be done when this fails
+  }
+  pendingTemporary[0] = '\0';
+}
+
+// Runs on a thread of its own on Ctrl-C, Ctrl-Break or when the console
+// closes: removes the temporary file and, with the lock still held so that
+// the main thread creates or renames nothing more, ends the process at once
+// with the status of a program that Ctrl-C ended. Ending it here, rather
+// than through the system's own handler, leaves no run that was cut short
+// with a status that looks like success.
+BOOL WINAPI OnInterruption(DWORD event) {
+  static_cast<void>(event);
+  AcquireSRWLockExclusive(&pendingLock);
+  RemovePendingTemporary(false);
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return FALSE;  // reached only should the process fail to end
+}
+
+// The code that a plain create of `target` would fail with, or 0; also the
+// attributes that the new file is created with: those that a replaced
+// target keeps, or none for a new one.
+int ProbeTarget(const std::string& target, uint32_t& attributes) {
+  const DWORD found = GetFileAttributesA(target.c_str());
+  if (found == INVALID_FILE_ATTRIBUTES) {
+    int code = LastError();
+    if (code != ERROR_FILE_NOT_FOUND) return code;
+    attributes = FILE_ATTRIBUTE_NORMAL;
+    return 0;
+  }
+  // What CreateFileA reports for a directory and for a read-only file. The
+  // attribute is checked here too, since the open below succeeds on a
+  // read-only file where the system lets an administrator write anything
+  // (wine run as root), and the file must stay read-only all the same.
+  if ((found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    return ERROR_ACCESS_DENIED;
+  }
+  HANDLE probe = CreateFileA(target.c_str(), GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return LastError();
+  CloseHandle(probe);  // opened only to learn that it can be; nothing was written
+  attributes = (found & kKeptAttributes) != 0 ? (found & kKeptAttributes) : FILE_ATTRIBUTE_NORMAL;
+  return 0;
+}
+
+// The directory part of `name`, up to and with its last "\", "/" or the ":"
+// of a drive; empty for a bare file name. The second byte of a double-byte
+// character in the system's ANSI code page is never taken for a separator.
+std::string DirectoryPart(const std::string& name) {
+  size_t end = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char byte = name[i];
+    if (IsDBCSLeadByte(static_cast<BYTE>(byte)) && i + 1 < name.size()) {
+      ++i;
+    } else if (byte == '\\' || byte == '/' || byte == ':') {
+      end = i + 1;
+    }
+  }
+  return name.substr(0, end);
+}
+
+// Try `attempt` at a name for a temporary file in `directory`: ".leximill-"
+// and eight hex digits, a sequence that differs between processes.
+std::string TemporaryName(const std::string& directory, uint32_t attempt) {
+  uint32_t value = GetCurrentProcessId() * 2654435761u + GetTickCount() + attempt * 40503u;
+  std::string name = directory + ".leximill-";
+  for (int shift = 28; shift >= 0; shift -= 4) name += "0123456789ABCDEF"[(value >> shift) & 0xFu];
+  return name;
+}
+
+// Creates `name` exclusively for writing, with `attributes`, and records it
+// as pending; ERROR_FILE_EXISTS when the name is taken.
+int CreateTemporary(const std::string& name, uint32_t attributes, HANDLE& handle) {
+  if (name.size() >= sizeof pendingTemporary) return ERROR_FILENAME_EXCED_RANGE;
+  AcquireSRWLockExclusive(&pendingLock);
+  // FILE_SHARE_DELETE lets an interruption remove the file while it is open.
+  handle = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                       attributes, nullptr);
+  int code = handle == INVALID_HANDLE_VALUE ? LastError() : 0;
+  if (code == 0) {
+    std::memcpy(pendingTemporary, name.c_str(), name.size() + 1);
+    pendingHandle = handle;
+  }
+  ReleaseSRWLockExclusive(&pendingLock);
+  return code == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : code;
+}
+
+}  // namespace
+
+int OpenInput(const std::string& name, InputFile& file) {
+  // A directory fails here with ERROR_ACCESS_DENIED, as Windows reports it.
+  HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  file.handle = reinterpret_cast<intptr_t>(handle);
+  return 0;
+}
+
+int InputLength(const InputFile& file, uint64_t& length) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(HandleOf(file.handle), &size)) return LastError();
+  length = static_cast<uint64_t>(size.QuadPart);
+  return 0;
+}
+
+int ReadInput(const InputFile& file, uint64_t offset, unsigned char* destination,
+              size_t size, size_t& got) {
+  got = 0;
+  while (got < size) {
+    OVERLAPPED at = AtOffset(offset + got);
+    DWORD count = 0;
+    if (!ReadFile(HandleOf(file.handle), destination + got, TransferSize(size - got, kLargestTransfer),
+                  &count, &at)) {
+      int code = LastError();
+      if (code == ERROR_HANDLE_EOF) break;  // a read at or past the end
+      return code;
+    }
+    if (count == 0) break;
+    got += count;
+  }
+  return 0;
+}
+
+void CloseInput(InputFile& file) {
+  if (file.handle != -1) CloseHandle(HandleOf(file.handle));  // read only: nothing is lost
+  file.handle = -1;
+}
+
+int CreateOutput(const std::string& target, OutputFile& file) {
+  file.target = target;
+  int code = ProbeTarget(file.target, file.mode);
+  if (code != 0) return code;
+  const std::string directory = DirectoryPart(file.target);
+  for (uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string name = TemporaryName(directory, attempt);
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    code = CreateTemporary(name, file.mode, handle);
+    if (code == ERROR_FILE_EXISTS) continue;
+    if (code != 0) return code;
+    file.handle = reinterpret_cast<intptr_t>(handle);
+    file.temporary = name;
+    return 0;
+  }
+  return code;
+}
+
+int WriteOutput(const OutputFile& file, uint64_t offset, const unsigned char* data,
+                size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    OVERLAPPED at = AtOffset(offset + done);
+    DWORD count = 0;
+    if (!WriteFile(HandleOf(file.handle), data + done, TransferSize(size - done, kLargestTransfer),
+                   &count, &at)) {
+      return LastError();
+    }
+    if (count == 0) return ERROR_WRITE_FAULT;  // no progress and no reason given
+    done += count;
+  }
+  return 0;
+}
+
+int CommitOutput(OutputFile& file) {
+  HANDLE handle = HandleOf(file.handle);
+  if (!FlushFileBuffers(handle)) {
+    int code = LastError();
+    DiscardOutput(file);
+    return code;
+  }
+  AcquireSRWLockExclusive(&pendingLock);
+  file.handle = -1;
+  pendingHandle = INVALID_HANDLE_VALUE;
+  int code = CloseHandle(handle) ? 0 : LastError();
+  if (code == 0 && !MoveFileExA(file.temporary.c_str(), file.target.c_str(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    code = LastError();
+  }
+  if (code == 0) {
+    pendingTemporary[0] = '\0';  // the name is the target's now
+  } else {
+    RemovePendingTemporary(true);
+  }
+  ReleaseSRWLockExclusive(&pendingLock);
+  return code;
+}
+
+void DiscardOutput(OutputFile& file) {
+  AcquireSRWLockExclusive(&pendingLock);
+  if (file.handle != -1 && HandleOf(file.handle) != pendingHandle) {
+    CloseHandle(HandleOf(file.handle));  // the file is removed next in any case
+  }
+  file.handle = -1;
+  RemovePendingTemporary(true);
+  ReleaseSRWLockExclusive(&pendingLock);
+}
+
+void WriteConsole(std::string_view text) {
+  HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (console == nullptr || console == INVALID_HANDLE_VALUE) return;  // no console: text lost
+  while (!text.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(console, text.data(), TransferSize(text.size(), kLargestConsoleWrite), &written,
+                   nullptr) ||
+        written == 0) {
+      return;  // a closed or broken console loses the text, nothing more
+    }
+    text.remove_prefix(written);
+  }
+}
+
+void PrepareProcess() {
+  // A name on an empty or unready drive fails with its code instead of
+  // waiting on a message box.
+  SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  // WriteConsole passes bytes straight to WriteFile; binary mode makes any
+  // output of the C runtime itself just as byte-exact. Without a standard
+  // output there is nothing to set, and a failure leaves only that runtime
+  // output translated.
+  HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (console != nullptr && console != INVALID_HANDLE_VALUE && _fileno(stdout) >= 0) {
+    _setmode(_fileno(stdout), _O_BINARY);
+  }
+  // Should this fail, an interruption ends the run as it would anyway, only
+  // without removing the temporary file.
+  SetConsoleCtrlHandler(OnInterruption, TRUE);
+}
+
+void EndProcess(int status) {
+  AcquireSRWLockExclusive(&pendingLock);
+  RemovePendingTemporary(true);
+  ReleaseSRWLockExclusive(&pendingLock);
+  std::exit(status);
+}
+
+bool FileNamesAreCaseSensitive() { return false; }

@@ -1,0 +1,44 @@
+#!/bin/sh
+# Installs the build into a scratch prefix, as `cmake --install` does for a
+# sysop, and runs the installed program: with no argument it shows its banner
+# and usage text and ends with status 0. The manual page is installed too.
+# Usage: install_test.sh CMAKE BUILD_DIRECTORY SOURCE_DIRECTORY
+set -eu
+cmake=$1
+build=$2
+source=$3
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix=$scratch/prefix
+
+"$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log"
+
+status=0
+"$prefix/bin/leximill" >"$scratch/output" 2>"$scratch/errors" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "installed program ended with status $status" >&2
+  exit 1
+fi
+printf '%s\r\n' \
+  'LEXIMILL v1.0   The easy way to edit the RA language file.' \
+  '' \
+  '' \
+  'Syntax : LEXIMILL /{Decompile|Compile} <file>' \
+  '' \
+  '/Decompile <file> without the extension, will create a file' \
+  '                  with the same name and the extension .DAT' \
+  '                  This file can be edited with your favourite editor.' \
+  '' \
+  '/Compile <file> without the extension will create a file' \
+  '                with the same name and the extension .RAL' \
+  '                This file is RA2.x ready.' \
+  '' \
+  'LEXIMILL will only handle 1 file at the time.' >"$scratch/expected"
+cmp "$scratch/expected" "$scratch/output"
+if [ -s "$scratch/errors" ]; then
+  echo "installed program wrote to standard error:" >&2
+  cat "$scratch/errors" >&2
+  exit 1
+fi
+cmp "$source/doc/leximill.1" "$prefix/share/man/man1/leximill.1"
+echo "installed program and manual page are in place"
