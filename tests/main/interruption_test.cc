@@ -190,6 +190,10 @@ TEST(BrokenConsoleTest, ARunEndsAsItWouldWithAWorkingConsole) {
     EXPECT_EQ(2u, expected.size()) << "a file was left behind";
     for (const auto& broken : consoles) {
       SCOPED_TRACE(std::string("console ") + broken.what);
+      // Under wine the Windows program's standard handles stand on the Unix
+      // descriptors 0 and 1, which wine's own files take once both are
+      // closed; a real Windows process has no numbered descriptors to share.
+      if (broken.console == Console::kClosedWithInput && TestingWindowsBuild()) continue;
       Files after;
       RunResult result = RunWithConsole(row, broken.console, after);
       EXPECT_EQ(working.status, result.status);
