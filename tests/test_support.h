@@ -10,6 +10,23 @@ std::string MakeScratchDirectory();
 // Removes a directory and everything in it.
 void RemoveTree(const std::string& path);
 
+// A scratch directory that goes, with everything in it, when this does.
+struct Scratch {
+  std::string directory = MakeScratchDirectory();
+  ~Scratch() { RemoveTree(directory); }
+  std::string Path(const std::string& name) const { return directory + "/" + name; }
+};
+
+// A conversion as a whole-program test runs it: the arguments, the input
+// file it reads with that file's bytes, and the target it writes.
+struct Conversion {
+  const char* what;
+  std::vector<std::string> arguments;
+  const char* input;
+  std::string inputBytes;
+  const char* target;
+};
+
 void WriteWholeFile(const std::string& name, const std::string& bytes);
 
 // The file's bytes, or "<missing>" when it cannot be read.

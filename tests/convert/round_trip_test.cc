@@ -30,12 +30,6 @@ struct QuietConsole {
   }
 };
 
-struct Scratch {
-  std::string directory = MakeScratchDirectory();
-  ~Scratch() { RemoveTree(directory); }
-  std::string Path(const std::string& name) const { return directory + "/" + name; }
-};
-
 std::vector<std::string> ReadRecords(const std::string& name) {
   std::vector<std::string> records;
   LanguageReader reader;

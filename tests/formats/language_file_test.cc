@@ -56,12 +56,6 @@ const std::vector<std::string> kExampleRecords = {
     "\x1FHello",
 };
 
-struct Scratch {
-  std::string directory = MakeScratchDirectory();
-  ~Scratch() { RemoveTree(directory); }
-  std::string Path(const std::string& name) const { return directory + "/" + name; }
-};
-
 std::vector<std::string> ReadAll(const std::string& name, int& code) {
   std::vector<std::string> records;
   LanguageReader reader;

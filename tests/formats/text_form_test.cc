@@ -9,12 +9,6 @@
 
 namespace {
 
-struct Scratch {
-  std::string directory = MakeScratchDirectory();
-  ~Scratch() { RemoveTree(directory); }
-  std::string Path(const std::string& name) const { return directory + "/" + name; }
-};
-
 const char kExpectedHeader[] =
     "; LEXIMILL v1.0   The easy way to edit the RA language file.\r\n"
     ";\r\n"

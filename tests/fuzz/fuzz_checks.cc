@@ -22,9 +22,9 @@ const std::vector<std::string> kKnownNames = {"A.DAT", "A.RAL", "B.DAT", "B.RAL"
 constexpr size_t kMostConformingPrompts = 999;
 
 // The scratch directory, made on first use and removed when the process ends.
-struct Scratch {
+struct FuzzScratch {
   std::string directory;
-  ~Scratch() { RemoveTree(directory); }
+  ~FuzzScratch() { RemoveTree(directory); }
 };
 
 // A new private directory: under TMPDIR when set, else in memory under
@@ -40,7 +40,7 @@ std::string NewScratchDirectory() {
 }
 
 std::string Path(const std::string& name) {
-  static const Scratch scratch{NewScratchDirectory()};
+  static const FuzzScratch scratch{NewScratchDirectory()};
   return scratch.directory + "/" + name;
 }
 

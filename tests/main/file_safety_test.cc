@@ -28,12 +28,6 @@ std::string LanguageFile(int count, size_t size) {
                            SignatureBlock());
 }
 
-struct Scratch {
-  std::string directory = MakeScratchDirectory();
-  ~Scratch() { RemoveTree(directory); }
-  std::string Path(const std::string& name) const { return directory + "/" + name; }
-};
-
 // Windows' own codes, which the Windows build returns.
 constexpr int kWindowsAccessDenied = 5;  // ERROR_ACCESS_DENIED
 constexpr int kWindowsDiskFull = 112;    // ERROR_DISK_FULL
@@ -41,14 +35,6 @@ constexpr int kWindowsDiskFull = 112;    // ERROR_DISK_FULL
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
-
-struct Conversion {
-  const char* what;
-  std::vector<std::string> arguments;
-  const char* input;
-  std::string inputBytes;
-  const char* target;
-};
 
 // Runs the conversion in `scratch` with the file-size limit (-1 for none).
 RunResult Convert(const Scratch& scratch, const Conversion& conversion, long fileSizeLimit) {

@@ -26,12 +26,6 @@ const std::string kBanner = "LEXIMILL v1.0   The easy way to edit the RA languag
 constexpr int kPrompts = 800;
 constexpr size_t kTextSize = 20;
 
-struct Scratch {
-  std::string directory = MakeScratchDirectory();
-  ~Scratch() { RemoveTree(directory); }
-  std::string Path(const std::string& name) const { return directory + "/" + name; }
-};
-
 // Every entry of the directory, hidden ones too, with its content.
 Files Snapshot(const std::string& directory) {
   Files files;
@@ -80,14 +74,6 @@ bool WaitUntilConsoleIsFull(const RunningProgram& running) {
   }
   return false;
 }
-
-struct Conversion {
-  const char* what;
-  std::vector<std::string> arguments;
-  const char* input;
-  std::string inputBytes;
-  const char* target;
-};
 
 // STATUS_CONTROL_C_EXIT (0xC000013A), the status of a Windows program that
 // Ctrl-C ended, as the low byte that reaches a POSIX parent.
