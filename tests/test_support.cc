@@ -66,12 +66,6 @@ constexpr size_t kHeaderLines = 24;
 
 unsigned Encode(unsigned offset) { return (offset + (offset + offset / 256) / 256) & 0xFFFF; }
 
-// The first three digits of the prompt number, padded to three with "0".
-std::string NumberColumn(size_t prompt) {
-  std::string digits = std::to_string(prompt).substr(0, 3);
-  return std::string(3 - digits.size(), '0') + digits;
-}
-
 bool IsUpperHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
@@ -88,6 +82,32 @@ std::string BuildLanguageFile(const std::vector<std::string>& records,
   bytes += signature;
   for (const std::string& record : records) bytes += record;
   return bytes;
+}
+
+std::string NumberColumn(size_t prompt) {
+  std::string digits = std::to_string(prompt).substr(0, 3);
+  return std::string(3 - digits.size(), '0') + digits;
+}
+
+std::string TextFormHeader(int count) {
+  const std::string stars = ";" + std::string(76, '*') + "\r\n";
+  return "; LEXIMILL v1.0   The easy way to edit the RA language file.\r\n;\r\n" + stars +
+         "; We start with the number of actual lines. This is extra, but needed.\r\n" + stars +
+         "LINES=" + std::to_string(count) + "\r\n" + stars +
+         "; Write the colors also in the hexadecimal way. As you already might have\r\n"
+         ";   known: BbbbHfff or <1 bit: Blink><3 bits: background-color>\r\n"
+         ";                      <1 bit: High-lighted><3 bits: forground-color>\r\n;\r\n"
+         "; All keys have a number at front of it. 0:\xB0\xB0\xB0\xB0\xB0\xB0 are not changeable.\r\n"
+         ";   The figure gives you the number of EXPECTED keys. Do not enter any other\r\n"
+         ";   number of keys. The gray background (\xB0=Alt-176) will be ignored.\r\n;\r\n"
+         "; Use $ (Alt-36) to define characters in the ASCII-range of\r\n"
+         ";     0 ..  31,  36 and 127. You have to write then as a hexadecimal figure.\r\n"
+         ";   $00 .. $1F, $24 and $7F. Case insensitive.\r\n" + stars +
+         ";RAL number (Zero padded) (May not be changed).\r\n"
+         ";|  Color byte (hexadecimal).\r\n"
+         ";|  |  Optional keys. (Only a view can be changed).\r\n"
+         ";|  |  |         The language text itself.\r\n"
+         ";V  V  V         V\r\n";
 }
 
 std::vector<std::string> KeyedRecords(int count, size_t textSize) {
@@ -107,9 +127,7 @@ std::string KeyedTextForm(int count, size_t textSize) {
   std::string text = "LINES=" + std::to_string(count) + "\r\n";
   for (int prompt = 1; prompt <= count; ++prompt) {
     const size_t keys = static_cast<size_t>(ExpectedKeys(static_cast<uint16_t>(prompt)));
-    char number[8];
-    std::snprintf(number, sizeof number, "%03d", prompt % 1000);
-    text += std::string(number) + " 07 " + std::to_string(keys) + ":" + std::string(keys, 'K') +
+    text += NumberColumn(static_cast<size_t>(prompt)) + " 07 " + std::to_string(keys) + ":" + std::string(keys, 'K') +
             std::string(6 - keys, '\xB0') + ": " + std::string(textSize, 'x') + "\r\n";
   }
   return text;

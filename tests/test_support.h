@@ -40,6 +40,13 @@ std::vector<std::string> ListDirectory(const std::string& path);
 std::string BuildLanguageFile(const std::vector<std::string>& records,
                               const std::string& signature);
 
+// The number column of a prompt line: the first three digits of the prompt
+// number, padded to three with "0" (7 gives "007", 1000 gives "100").
+std::string NumberColumn(size_t prompt);
+
+// The 24 header lines of a text form of `count` prompts, each with CR LF.
+std::string TextFormHeader(int count);
+
 // `count` records, each in the form its prompt's hot keys ask for: colour
 // 07, then for a prompt with keys one "K" per key, a blank, the text and
 // 0xFF; the text is `textSize` bytes "x" (at most 246).

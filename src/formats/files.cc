@@ -28,20 +28,16 @@ int ViewWrite(const OutputFile& file, WriteView& view, std::string_view bytes) {
 
 uint64_t ViewPosition(const WriteView& view) { return view.position + view.used; }
 
-namespace {
-
-bool InBuffer(const ReadView& view, uint64_t offset) {
+bool ViewHolds(const ReadView& view, uint64_t offset) {
   return offset >= view.position && offset - view.position < view.size;
 }
-
-}  // namespace
 
 int ViewRead(const InputFile& file, ReadView& view, uint64_t offset,
              unsigned char* destination, size_t size, size_t& got) {
   got = 0;
   while (got < size) {
     uint64_t at = offset + got;
-    if (!InBuffer(view, at)) {
+    if (!ViewHolds(view, at)) {
       view.position = at;
       view.size = 0;
       int code = ReadInput(file, at, view.buffer.data(), view.buffer.size(), view.size);

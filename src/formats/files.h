@@ -102,6 +102,9 @@ struct ReadView {
   std::array<unsigned char, 8192> buffer{};
 };
 
+// Whether the byte at file offset `offset` stands in the view's buffer.
+bool ViewHolds(const ReadView& view, uint64_t offset);
+
 // Reads up to `size` bytes at `offset`; `got` is less than `size` only at
 // the end of the file.
 int ViewRead(const InputFile& file, ReadView& view, uint64_t offset,

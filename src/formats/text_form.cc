@@ -49,14 +49,29 @@ std::string HeaderText(uint16_t entryCount) {
 // after a read error (which is kept in reader.error).
 int PeekByte(TextFormReader& reader) {
   const ReadView& view = reader.view;
-  if (reader.offset >= view.position && reader.offset - view.position < view.size) {
-    return view.buffer[reader.offset - view.position];
-  }
+  if (ViewHolds(view, reader.offset)) return view.buffer[reader.offset - view.position];
   if (reader.error != 0) return kNoByte;
   unsigned char byte = 0;
   size_t got = 0;
   reader.error = ViewRead(reader.file, reader.view, reader.offset, &byte, 1, got);
   return reader.error == 0 && got == 1 ? byte : kNoByte;
+}
+
+// Copies the bytes of the current line that stand in the read buffer, up
+// to a CR or 0x1A, into the line (as far as its bound allows).
+void TakeBufferedBytes(TextFormReader& reader, TextLine& line) {
+  const ReadView& view = reader.view;
+  size_t start = static_cast<size_t>(reader.offset - view.position);
+  size_t end = start;
+  while (end < view.size && view.buffer[end] != kCarriageReturn && view.buffer[end] != kEndOfFileByte) {
+    ++end;
+  }
+  size_t room = kLongestTextLine - line.text.size();
+  size_t kept = end - start < room ? end - start : room;
+  line.text.append(view.buffer.begin() + static_cast<std::ptrdiff_t>(start),
+                   view.buffer.begin() + static_cast<std::ptrdiff_t>(start + kept));
+  if (kept < end - start) line.overlong = true;
+  reader.offset += end - start;
 }
 
 }  // namespace
@@ -99,27 +114,6 @@ int OpenTextForm(const std::string& name, TextFormReader& reader) {
 }
 
 void CloseTextForm(TextFormReader& reader) { CloseInput(reader.file); }
-
-namespace {
-
-// Copies the bytes of the current line that stand in the read buffer, up
-// to a CR or 0x1A, into the line (as far as its bound allows).
-void TakeBufferedBytes(TextFormReader& reader, TextLine& line) {
-  const ReadView& view = reader.view;
-  size_t start = static_cast<size_t>(reader.offset - view.position);
-  size_t end = start;
-  while (end < view.size && view.buffer[end] != kCarriageReturn && view.buffer[end] != kEndOfFileByte) {
-    ++end;
-  }
-  size_t room = kLongestTextLine - line.text.size();
-  size_t kept = end - start < room ? end - start : room;
-  line.text.append(view.buffer.begin() + static_cast<std::ptrdiff_t>(start),
-                   view.buffer.begin() + static_cast<std::ptrdiff_t>(start + kept));
-  if (kept < end - start) line.overlong = true;
-  reader.offset += end - start;
-}
-
-}  // namespace
 
 TextLine ReadTextLine(TextFormReader& reader) {
   TextLine line;

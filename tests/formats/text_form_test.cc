@@ -9,32 +9,6 @@
 
 namespace {
 
-const char kExpectedHeader[] =
-    "; LEXIMILL v1.0   The easy way to edit the RA language file.\r\n"
-    ";\r\n"
-    ";****************************************************************************\r\n"
-    "; We start with the number of actual lines. This is extra, but needed.\r\n"
-    ";****************************************************************************\r\n"
-    "LINES=650\r\n"
-    ";****************************************************************************\r\n"
-    "; Write the colors also in the hexadecimal way. As you already might have\r\n"
-    ";   known: BbbbHfff or <1 bit: Blink><3 bits: background-color>\r\n"
-    ";                      <1 bit: High-lighted><3 bits: forground-color>\r\n"
-    ";\r\n"
-    "; All keys have a number at front of it. 0:\xB0\xB0\xB0\xB0\xB0\xB0 are not changeable.\r\n"
-    ";   The figure gives you the number of EXPECTED keys. Do not enter any other\r\n"
-    ";   number of keys. The gray background (\xB0=Alt-176) will be ignored.\r\n"
-    ";\r\n"
-    "; Use $ (Alt-36) to define characters in the ASCII-range of\r\n"
-    ";     0 ..  31,  36 and 127. You have to write then as a hexadecimal figure.\r\n"
-    ";   $00 .. $1F, $24 and $7F. Case insensitive.\r\n"
-    ";****************************************************************************\r\n"
-    ";RAL number (Zero padded) (May not be changed).\r\n"
-    ";|  Color byte (hexadecimal).\r\n"
-    ";|  |  Optional keys. (Only a view can be changed).\r\n"
-    ";|  |  |         The language text itself.\r\n"
-    ";V  V  V         V\r\n";
-
 TEST(TextFormWriterTest, HeaderAndPromptLines) {
   Scratch scratch;
   const std::string name = scratch.Path("X.DAT");
@@ -45,7 +19,7 @@ TEST(TextFormWriterTest, HeaderAndPromptLines) {
   ASSERT_EQ(0, WritePromptLine(writer, 68, 0x0E, "3:YNQ\xB0\xB0\xB0", "OK"));
   ASSERT_EQ(0, WritePromptLine(writer, 5, 0x07, "0:\xB0\xB0\xB0\xB0\xB0\xB0", "Hi\r\n"));
   ASSERT_EQ(0, CloseTextForm(writer));
-  EXPECT_EQ(std::string(kExpectedHeader) +
+  EXPECT_EQ(TextFormHeader(650) +
                 "001 0E 1:Y\xB0\xB0\xB0\xB0\xB0: More?\r\n"
                 "068 0E 3:YNQ\xB0\xB0\xB0: OK\r\n"
                 "005 07 0:\xB0\xB0\xB0\xB0\xB0\xB0: Hi$0D$0A\r\n",

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/hot_keys.h"
 #include "formats/language_file.h"
 #include "program_runner.h"
 #include "test_support.h"
@@ -58,52 +59,12 @@ std::string Error(const std::string& name) { return "\r\nError occured with : " 
 
 const std::string kF6 = "\xB0\xB0\xB0\xB0\xB0\xB0";
 
-std::string Header(int count) {
-  const std::string stars = ";" + std::string(76, '*') + "\r\n";
-  return "; LEXIMILL v1.0   The easy way to edit the RA language file.\r\n;\r\n" + stars +
-         "; We start with the number of actual lines. This is extra, but needed.\r\n" + stars +
-         "LINES=" + std::to_string(count) + "\r\n" + stars +
-         "; Write the colors also in the hexadecimal way. As you already might have\r\n"
-         ";   known: BbbbHfff or <1 bit: Blink><3 bits: background-color>\r\n"
-         ";                      <1 bit: High-lighted><3 bits: forground-color>\r\n;\r\n"
-         "; All keys have a number at front of it. 0:" + kF6 + " are not changeable.\r\n"
-         ";   The figure gives you the number of EXPECTED keys. Do not enter any other\r\n"
-         ";   number of keys. The gray background (\xB0=Alt-176) will be ignored.\r\n;\r\n"
-         "; Use $ (Alt-36) to define characters in the ASCII-range of\r\n"
-         ";     0 ..  31,  36 and 127. You have to write then as a hexadecimal figure.\r\n"
-         ";   $00 .. $1F, $24 and $7F. Case insensitive.\r\n" + stars +
-         ";RAL number (Zero padded) (May not be changed).\r\n"
-         ";|  Color byte (hexadecimal).\r\n"
-         ";|  |  Optional keys. (Only a view can be changed).\r\n"
-         ";|  |  |         The language text itself.\r\n"
-         ";V  V  V         V\r\n";
-}
-
-std::string Number3(int prompt) {
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%03d", prompt % 1000);
-  return digits;
-}
-
-// `count` prompts, each in the form its hot keys ask for: prompt p says "Prompt p",
-// with the keys "K" repeated as often as it expects.
-int KeysOf(int prompt) {
-  static const std::map<int, int> keyed = {
-      {1, 1}, {2, 1}, {57, 1}, {68, 3}, {115, 3}, {199, 4}, {326, 2}, {327, 1}, {603, 6},
-      {608, 3}, {610, 3}, {612, 3}, {622, 6}, {627, 2}, {631, 3}, {654, 2}};
-  auto found = keyed.find(prompt);
-  if (found != keyed.end()) return found->second;
-  auto in = [prompt](int first, int last) { return prompt >= first && prompt <= last; };
-  return in(264, 268) || in(289, 297) || in(409, 410) || in(424, 431) || in(445, 452) ||
-                 prompt == 459 || in(462, 465) || in(561, 569)
-             ? 1
-             : 0;
-}
-
+// `count` prompts, each in the form its hot keys ask for: prompt p says
+// "Prompt p", with the keys "K" repeated as often as it expects.
 std::vector<std::string> Records(int count) {
   std::vector<std::string> records;
   for (int p = 1; p <= count; ++p) {
-    int keys = KeysOf(p);
+    int keys = ExpectedKeys(p);
     std::string text = "Prompt " + std::to_string(p);
     std::string record(1, keys == 0 ? '\x07' : '\x0E');
     if (keys > 0) record.append(static_cast<size_t>(keys), 'K').append(" ");
@@ -117,9 +78,9 @@ std::vector<std::string> Records(int count) {
 std::string Lines(int count) {
   std::string lines;
   for (int p = 1; p <= count; ++p) {
-    int keys = KeysOf(p);
+    int keys = ExpectedKeys(p);
     std::string text = "Prompt " + std::to_string(p);
-    lines += Number3(p) + (keys == 0 ? " 07 0:" + kF6
+    lines += NumberColumn(p) + (keys == 0 ? " 07 0:" + kF6
                                      : " 0E " + std::to_string(keys) + ":" + std::string(keys, 'K') +
                                            std::string(6 - keys, '\xB0'));
     lines += ": " + text + "\r\n";
@@ -131,7 +92,7 @@ std::string Ral(int count) { return BuildLanguageFile(Records(count), SignatureB
 std::string Ral(const std::vector<std::string>& records) {
   return BuildLanguageFile(records, SignatureBlock());
 }
-std::string Dat(int count) { return Header(count) + Lines(count); }
+std::string Dat(int count) { return TextFormHeader(count) + Lines(count); }
 
 struct Case {
   const char* name;
@@ -244,7 +205,7 @@ std::vector<Case> DriverCases() {
 std::vector<Case> DecompileCases() {
   Files withOld = {{"X.RAL", Ral(3)}, {"X.DAT", kOld}};
   std::vector<std::string> odd = {"\x0E\xFF", "\x0E\xFF", "", "\x0E" "ab\xFF", "\x07" "a$b\x1B[0m\r\n"};
-  std::string oddDat = Header(5) + "001 0E 1:*\xB0\xB0\xB0\xB0\xB0: \r\n" + "002 0E 1:*\xB0\xB0\xB0\xB0\xB0: \r\n" +
+  std::string oddDat = TextFormHeader(5) + "001 0E 1:*\xB0\xB0\xB0\xB0\xB0: \r\n" + "002 0E 1:*\xB0\xB0\xB0\xB0\xB0: \r\n" +
                        "003 00 0:" + kF6 + ": \r\n" + "004 0E -1:\xB0\xB0\xB0\xB0\xB0: ab\r\n" +
                        "005 07 0:" + kF6 + ": a$24b$1B[0m$0D$0A\r\n";
   return {
@@ -254,7 +215,7 @@ std::vector<Case> DecompileCases() {
        kBanner + Progress(650, 650) + Summary("X.DAT", 650), 0, Both(650)},
       {"replaces the text form", {"/D", "x"}, withOld, kBanner + Progress(3, 3) + Summary("X.DAT", 3), 0, Both(3)},
       {"no prompts", {"/D", "x"}, {{"X.RAL", Ral(0)}}, kBanner + Summary("X.DAT", 0), 0,
-       {{"X.RAL", Ral(0)}, {"X.DAT", Header(0)}}},
+       {{"X.RAL", Ral(0)}, {"X.DAT", TextFormHeader(0)}}},
       {"placeholders, empty and escaped records", {"/D", "x"}, {{"X.RAL", Ral(odd)}},
        kBanner + Progress(5, 5) + Summary("X.DAT", 5), 0, {{"X.RAL", Ral(odd)}, {"X.DAT", oddDat}}},
       {"text form to replace is a directory", {"/D", "x"}, {{"X.RAL", Ral(1)}, {"X.DAT", kDirectory}},
@@ -286,8 +247,8 @@ std::vector<Case> CompileCases() {
   std::vector<std::string> oddRecords = {"\x0E  more\xFF", "\x0EY x\xFF", "\x07Prompt 3"};
   std::string big = "LINES=300\r\n";
   for (int p = 1; p <= 300; ++p) {
-    const int keys = KeysOf(p);
-    big += Number3(p) + " 07 " + std::to_string(keys) + ":" + std::string(keys, 'K') +
+    const int keys = ExpectedKeys(p);
+    big += NumberColumn(p) + " 07 " + std::to_string(keys) + ":" + std::string(keys, 'K') +
            std::string(6 - keys, '\xB0') + ": " + std::string(keys ? 248 - keys : 250, 'x') + "\r\n";
   }
   return {
