@@ -12,6 +12,28 @@
 
 #include "formats/hot_keys.h"
 
+const std::string kBanner = "LEXIMILL v1.0   The easy way to edit the RA language file.\r\n\r\n";
+
+const std::string kUsage =
+    "\r\nSyntax : LEXIMILL /{Decompile|Compile} <file>\r\n\r\n"
+    "/Decompile <file> without the extension, will create a file\r\n"
+    "                  with the same name and the extension .DAT\r\n"
+    "                  This file can be edited with your favourite editor.\r\n\r\n"
+    "/Compile <file> without the extension will create a file\r\n"
+    "                with the same name and the extension .RAL\r\n"
+    "                This file is RA2.x ready.\r\n\r\n"
+    "LEXIMILL will only handle 1 file at the time.\r\n";
+
+const std::string kPrevious = "the previous file, which must survive";
+
+const std::string kDirectory = "<directory>";
+
+std::string ErrorReport(const std::string& name) { return "\r\nError occured with : " + name + "\r\n"; }
+
+std::string SummaryLine(const std::string& name, int count) {
+  return "Created " + name + " with " + std::to_string(count) + " language-prompts.\r\n";
+}
+
 std::string MakeScratchDirectory() {
   const char* base = getenv("TMPDIR");
   std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/leximill-test-XXXXXX";
@@ -57,6 +79,20 @@ std::vector<std::string> ListDirectory(const std::string& path) {
 
 namespace {
 
+// Snapshot of the directory `directory`, its entries named `prefix` + name.
+void SnapshotInto(const std::string& directory, const std::string& prefix, Files& files) {
+  for (const std::string& name : ListDirectory(directory)) {
+    const std::string path = directory + "/" + name;
+    struct stat status;
+    if (lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+      files[prefix + name] = kDirectory;
+      SnapshotInto(path, prefix + name + "/", files);
+    } else {
+      files[prefix + name] = ReadWholeFile(path);
+    }
+  }
+}
+
 void AppendWord(std::string& bytes, unsigned value) {
   bytes += static_cast<char>(value & 0xFF);
   bytes += static_cast<char>((value >> 8) & 0xFF);
@@ -69,6 +105,39 @@ unsigned Encode(unsigned offset) { return (offset + (offset + offset / 256) / 25
 bool IsUpperHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
+
+Files Snapshot(const std::string& directory) {
+  Files files;
+  SnapshotInto(directory, "", files);
+  return files;
+}
+
+void CreateFiles(const std::string& directory, const Files& files) {
+  for (const auto& [name, content] : files) {
+    const std::string path = directory + "/" + name;
+    if (content == kDirectory) {
+      mkdir(path.c_str(), 0755);
+    } else {
+      WriteWholeFile(path, content);
+    }
+  }
+}
+
+std::string Difference(const Files& expected, const Files& actual) {
+  std::string report;
+  for (const auto& [name, content] : expected) {
+    auto found = actual.find(name);
+    if (found == actual.end()) {
+      report += "missing " + name + "; ";
+    } else if (found->second != content) {
+      report += "different " + name + "; ";
+    }
+  }
+  for (const auto& [name, content] : actual) {
+    if (expected.count(name) == 0) report += "unexpected " + name + "; ";
+  }
+  return report;
+}
 
 std::string BuildLanguageFile(const std::vector<std::string>& records,
                               const std::string& signature) {
@@ -157,3 +226,15 @@ std::string TextFormFlaw(const std::string& text, size_t count) {
   return "";
 }
 
+
+void RecordingReporter::Progress(uint16_t current, uint16_t count) {
+  progress.push_back(current);
+  progressCount = count;
+}
+
+void RecordingReporter::Summary(const std::string& fileName, uint16_t count) {
+  summaryFile = fileName;
+  summaryCount = count;
+}
+
+void RecordingReporter::Report(const Diagnostic& diagnostic) { diagnostics.push_back(diagnostic); }

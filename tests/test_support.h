@@ -1,8 +1,29 @@
-// Scratch directories and whole files for the tests.
+// What every suite shares: the golden console texts, scratch directories,
+// whole files, language files and text forms built independently of the
+// code under test, and a reporter that records.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "convert/reporter.h"
+
+// The banner, as the program prints it before anything else.
+extern const std::string kBanner;
+
+// The twelve lines of the usage text.
+extern const std::string kUsage;
+
+// What stands in a target before a run that must leave it alone.
+extern const std::string kPrevious;
+
+// CR LF, "Error occured with : " and the name, CR LF.
+std::string ErrorReport(const std::string& name);
+
+// "Created <name> with <count> language-prompts." and CR LF.
+std::string SummaryLine(const std::string& name, int count);
 
 // A new empty directory under the system's temporary directory.
 std::string MakeScratchDirectory();
@@ -13,6 +34,9 @@ void RemoveTree(const std::string& path);
 // A scratch directory that goes, with everything in it, when this does.
 struct Scratch {
   std::string directory = MakeScratchDirectory();
+  Scratch() = default;
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
   ~Scratch() { RemoveTree(directory); }
   std::string Path(const std::string& name) const { return directory + "/" + name; }
 };
@@ -32,8 +56,25 @@ void WriteWholeFile(const std::string& name, const std::string& bytes);
 // The file's bytes, or "<missing>" when it cannot be read.
 std::string ReadWholeFile(const std::string& name);
 
-// The names in a directory, sorted, without "." and "..".
+// The names in a directory, sorted, hidden ones too, without "." and "..".
 std::vector<std::string> ListDirectory(const std::string& path);
+
+// Files by their path below a directory, with their content.
+using Files = std::map<std::string, std::string>;
+
+// The content that stands for a directory in Files.
+extern const std::string kDirectory;
+
+// Every entry under the directory, hidden ones too, with its content,
+// named by its path below it ("sub", "sub/X.DAT"); a directory's content
+// is kDirectory.
+Files Snapshot(const std::string& directory);
+
+// Creates the files (and, for kDirectory, the directories) in `directory`.
+void CreateFiles(const std::string& directory, const Files& files);
+
+// A compact description of where two file sets differ; "" when they agree.
+std::string Difference(const Files& expected, const Files& actual);
 
 // A language file of the given records, laid out as the writer lays it out
 // but built here independently; `signature` goes between index and records.
@@ -62,3 +103,17 @@ std::string KeyedTextForm(int count, size_t textSize);
 // none holding a byte that would end or split a line when read back;
 // otherwise what is wrong.
 std::string TextFormFlaw(const std::string& text, size_t count);
+
+// Keeps what a conversion reports, for a test to look at.
+class RecordingReporter : public Reporter {
+ public:
+  void Progress(uint16_t current, uint16_t count) override;
+  void Summary(const std::string& fileName, uint16_t count) override;
+  void Report(const Diagnostic& diagnostic) override;
+
+  std::vector<uint16_t> progress;  // each `current`, in order
+  uint16_t progressCount = 0;      // the `count` of the last progress step
+  std::string summaryFile;         // "" until Summary
+  int summaryCount = -1;
+  std::vector<Diagnostic> diagnostics;
+};

@@ -1,19 +1,53 @@
 #include "codecs/codecs.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 
 namespace {
 
 constexpr std::string_view kHexAlphabet = "0123456789ABCDEF";
 
-bool InEscapeSet(unsigned char byte) {
+constexpr bool InEscapeSet(unsigned char byte) {
   return (byte >= 0x01 && byte <= 0x1F) || byte == '$' || byte == 0x7F;
 }
 
-uint8_t HexDigitValue(char c) {
-  size_t position = kHexAlphabet.find(c);
-  return position == std::string_view::npos ? 15 : static_cast<uint8_t>(position);
+// InEscapeSet for every byte, looked up once per byte of every text.
+constexpr std::array<bool, 256> EscapeSetTable() {
+  std::array<bool, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) table[byte] = InEscapeSet(static_cast<unsigned char>(byte));
+  return table;
 }
+
+constexpr std::array<bool, 256> kEscapeSet = EscapeSetTable();
+
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+constexpr uint64_t kEveryHighBit = 0x8080808080808080u;
+
+// Whether some byte of `word` is zero; exact (the well-known borrow test).
+constexpr bool HasZeroByte(uint64_t word) { return ((word - kEveryByte) & ~word & kEveryHighBit) != 0; }
+
+// Whether some byte of `word` may be in the escape set: below 0x20, "$" or
+// 0x7F. Also true for 0x00, which is not escaped; never false for a word
+// that holds a byte to escape.
+constexpr bool MayNeedEscape(uint64_t word) {
+  const bool below20 = ((word - kEveryByte * 0x20) & ~word & kEveryHighBit) != 0;
+  return below20 || HasZeroByte(word ^ (kEveryByte * '$')) || HasZeroByte(word ^ (kEveryByte * 0x7F));
+}
+
+// The position of every byte in the hex alphabet, 15 for one outside it.
+constexpr std::array<uint8_t, 256> HexDigitTable() {
+  std::array<uint8_t, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const size_t position = kHexAlphabet.find(static_cast<char>(byte));
+    table[byte] = position == std::string_view::npos ? 15 : static_cast<uint8_t>(position);
+  }
+  return table;
+}
+
+constexpr std::array<uint8_t, 256> kHexDigitValues = HexDigitTable();
+
+uint8_t HexDigitValue(char c) { return kHexDigitValues[static_cast<unsigned char>(c)]; }
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -73,50 +107,106 @@ std::string FormatDecimal(int32_t value) {
   return std::string(digits, end);
 }
 
+void PutPadNumber3(uint16_t number, char* digits) {
+  char all[5];  // a 16-bit number has at most five digits
+  size_t count = 0;
+  do {
+    all[4 - count++] = static_cast<char>('0' + number % 10);
+    number = static_cast<uint16_t>(number / 10);
+  } while (number > 0);
+  const char* first = all + 5 - count;
+  for (size_t i = 0; i < 3; ++i) {
+    // Up to three digits are padded on the left; of more, the first three stay.
+    digits[i] = count >= 3 ? first[i] : (i < 3 - count ? '0' : first[i - (3 - count)]);
+  }
+}
+
 std::string PadNumber3(uint16_t number) {
-  std::string digits = FormatDecimal(number);
-  if (digits.size() > 3) digits.resize(3);
-  return std::string(3 - digits.size(), '0') + digits;
+  std::string digits(3, '0');
+  PutPadNumber3(number, digits.data());
+  return digits;
+}
+
+void PutHexByte(uint8_t value, char* digits) {
+  digits[0] = kHexAlphabet[value >> 4];
+  digits[1] = kHexAlphabet[value & 0x0F];
 }
 
 std::string HexByte(uint8_t value) {
-  return {kHexAlphabet[value >> 4], kHexAlphabet[value & 0x0F]};
+  std::string digits(2, '0');
+  PutHexByte(value, digits.data());
+  return digits;
 }
 
 uint8_t HexToByte(char first, char second) {
   return static_cast<uint8_t>(HexDigitValue(first) * 16 + HexDigitValue(second));
 }
 
+namespace {
+
+// Puts `byte`, escaped when it is in the escape set, at `next`; returns
+// where the next byte goes.
+char* PutEscaped(char* next, char byte) {
+  const unsigned char value = static_cast<unsigned char>(byte);
+  if (!kEscapeSet[value]) {
+    *next = byte;
+    return next + 1;
+  }
+  next[0] = '$';
+  next[1] = kHexAlphabet[value >> 4];
+  next[2] = kHexAlphabet[value & 0x0F];
+  return next + 3;
+}
+
+}  // namespace
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  // Room for the longest result first, every byte escaped; then the bytes
+  // go straight into it and the string is cut back to what was written.
+  const size_t start = out.size();
+  out.resize(start + 3 * text.size());
+  char* next = out.data() + start;
+  size_t i = 0;
+  // Eight bytes at a time: a word with no byte that may need escaping is
+  // copied whole. Most text is plain, and this loop sees every byte of a
+  // text form.
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    if (!MayNeedEscape(word)) {
+      std::memcpy(next, &word, 8);
+      next += 8;
+      continue;
+    }
+    for (size_t j = i; j < i + 8; ++j) next = PutEscaped(next, text[j]);
+  }
+  for (; i < text.size(); ++i) next = PutEscaped(next, text[i]);
+  out.resize(static_cast<size_t>(next - out.data()));
+}
+
 std::string EscapeText(std::string_view text) {
   std::string result;
-  result.reserve(text.size() + 16);
-  size_t runStart = 0;  // the first byte not yet copied
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (!InEscapeSet(byte)) continue;
-    result.append(text.substr(runStart, i - runStart));
-    const char sequence[3] = {'$', kHexAlphabet[byte >> 4], kHexAlphabet[byte & 0x0F]};
-    result.append(sequence, 3);
-    runStart = i + 1;
-  }
-  result.append(text.substr(runStart));
+  AppendEscaped(result, text);
   return result;
 }
 
-std::string UnescapeText(std::string_view text) {
-  std::string result;
-  result.reserve(text.size());
+void AppendUnescaped(std::string& out, std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     size_t dollar = text.find('$', i);
     if (dollar == std::string_view::npos || dollar + 2 >= text.size()) {
-      result.append(text.substr(i));  // a "$" without two followers stays
-      break;
+      out.append(text.substr(i));  // a "$" without two followers stays
+      return;
     }
-    result.append(text.substr(i, dollar - i));
-    result += static_cast<char>(HexToByte(text[dollar + 1], text[dollar + 2]));
+    out.append(text.substr(i, dollar - i));
+    out += static_cast<char>(HexToByte(text[dollar + 1], text[dollar + 2]));
     i = dollar + 3;
   }
+}
+
+std::string UnescapeText(std::string_view text) {
+  std::string result;
+  AppendUnescaped(result, text);
   return result;
 }
 

@@ -18,24 +18,40 @@ std::string UpperCase(std::string_view text);
 std::string FormatDecimal(int32_t value);
 
 // Exactly three characters: the first three digits of the number, or the
-// number padded on the left with "0" (7 -> "007", 1000 -> "100").
+// number padded on the left with "0" (7 -> "007", 1000 -> "100"). The
+// number column of the text form is three characters wide, as the first
+// tools of the format wrote it, so a number from 1000 up loses digits.
 std::string PadNumber3(uint16_t number);
+
+// PadNumber3(number), put into digits[0..2].
+void PutPadNumber3(uint16_t number, char* digits);
 
 // Two upper-case hexadecimal digits (0xAB -> "AB").
 std::string HexByte(uint8_t value);
 
+// HexByte(value), put into digits[0..1].
+void PutHexByte(uint8_t value, char* digits);
+
 // 16 x d(first) + d(second), where d is the position in "0123456789ABCDEF";
 // a character outside that alphabet, a lower-case letter too, counts as 15.
+// This is how the first compiler of the format read hex digits, and text
+// forms compiled with it compile to the same bytes here.
 uint8_t HexToByte(char first, char second);
 
 // Writes every byte 0x01-0x1F, "$" and 0x7F as "$" and two hex digits and
 // copies every other byte. Never cuts: 255 bytes give at most 765 characters.
 std::string EscapeText(std::string_view text);
 
+// EscapeText(text), appended to `out`.
+void AppendEscaped(std::string& out, std::string_view text);
+
 // Decodes every "$" that has two characters after it, left to right, by the
 // rule of HexToByte. A "$" with fewer than two characters after it stays as
 // it stands, with its one follower if any. Never reads beyond the text.
 std::string UnescapeText(std::string_view text);
+
+// UnescapeText(text), appended to `out`.
+void AppendUnescaped(std::string& out, std::string_view text);
 
 // The result of ParseInteger: valid with its value, or invalid with 0.
 struct ParsedInteger {
@@ -47,4 +63,4 @@ struct ParsedInteger {
 // or "$" and hex digits of either case, running to the end of the text.
 // Decimal must fit the signed 32-bit range; hex may have at most 8
 // significant digits and reads as a 32-bit two's-complement value.
-ParsedInteger ParseInteger(std::string_view text);
+[[nodiscard]] ParsedInteger ParseInteger(std::string_view text);

@@ -1,12 +1,16 @@
 #include "codecs/codecs.h"
 #include "convert/convert.h"
+#include "convert/statuses.h"
 #include "formats/hot_keys.h"
 #include "formats/language_file.h"
 #include "formats/text_form.h"
-#include "main/console.h"
+#include "platform/files.h"
 
 namespace {
 
+// The most key bytes a record takes from its keys column. The first
+// compiler of the format collected keys into a 15-byte field and dropped
+// the rest, and text forms written for it compile to the same records here.
 constexpr size_t kLongestKeys = 15;
 // Number column and separator, colour column and separator.
 constexpr size_t kNumberColumns = 4;
@@ -29,18 +33,40 @@ void AppendKeyedBody(std::string_view rest, std::string& record) {
     rest.remove_prefix(1);
   }
   record += ' ';
-  record += UnescapeText(rest);
+  AppendUnescaped(record, rest);
   record += kKeyMarker;
+}
+
+// Compiles the prompt lines into the language file whose head is written,
+// until its count is reached; a text form that ends sooner is malformed.
+ConversionResult CompilePrompts(TextFormReader& reader, LanguageWriter& writer,
+                                const std::string& datName, const std::string& ralName,
+                                Reporter& reporter) {
+  TextLine line;
+  std::string record;
+  for (uint32_t prompt = 1; prompt <= writer.promptCount; ++prompt) {
+    int code = ReadDataLine(reader, line);
+    if (code != 0) return {code, datName};
+    const uint16_t number = static_cast<uint16_t>(prompt);
+    if (line.overlong || !LineToRecord(number, line.text, record)) return {kMalformedTextForm, datName};
+    if (!AppendRecord(writer, record)) return {kLanguageFileTooLarge, ralName};
+    reporter.Progress(number, writer.promptCount);
+    bool atEnd = false;
+    if ((code = AtTextEnd(reader, atEnd)) != 0) return {code, datName};
+    // A text form that ends before its count is reached is cut short.
+    if (atEnd && prompt < writer.promptCount) return {kMalformedTextForm, datName};
+  }
+  return {};
 }
 
 }  // namespace
 
-bool ParseLinesLine(std::string_view line, uint16_t& entryCount) {
+bool ParseLinesLine(std::string_view line, uint16_t& promptCount) {
   const std::string upper = UpperCase(line);
-  if (upper.find("LINES=") == std::string::npos) return false;
+  if (!std::string_view(upper).starts_with("LINES=")) return false;
   ParsedInteger count = ParseInteger(std::string_view(upper).substr(6));
   if (!count.valid) return false;
-  entryCount = static_cast<uint16_t>(count.value);
+  promptCount = static_cast<uint16_t>(count.value);  // modulo 65536
   return true;
 }
 
@@ -59,66 +85,33 @@ bool LineToRecord(uint16_t promptNumber, std::string_view line, std::string& rec
     if (!count.valid || count.value != keyCount) return false;
     AppendKeyedBody(rest.substr(rest.size() < 2 ? rest.size() : 2), record);
   } else {
-    record += UnescapeText(rest.substr(rest.size() < kKeylessColumns ? rest.size() : kKeylessColumns));
+    AppendUnescaped(record, rest.substr(rest.size() < kKeylessColumns ? rest.size() : kKeylessColumns));
   }
   return record.size() <= kLongestRecord;
 }
 
-namespace {
-
-// Compiles the prompt lines into a language file whose head is written,
-// until its count is reached; a text form that ends sooner is malformed.
-ConversionResult CompilePrompts(TextFormReader& reader, LanguageWriter& writer,
-                                const std::string& datName, const std::string& ralName) {
-  std::string record;
-  for (uint32_t prompt = 1; prompt <= writer.entryCount; ++prompt) {
-    TextLine line = ReadDataLine(reader);
-    if (reader.error != 0) return {reader.error, datName};
-    const uint16_t number = static_cast<uint16_t>(prompt);
-    if (line.overlong || !LineToRecord(number, line.text, record)) {
-      return {kMalformedTextForm, datName};
-    }
-    int code = AppendPrompt(writer, record);
-    if (code != 0) return {code, ralName};
-    ShowProgress(number, writer.entryCount);
-    bool atEnd = AtTextEnd(reader);
-    if (reader.error != 0) return {reader.error, datName};
-    // A text form that ends before its count is reached is cut short.
-    if (atEnd && prompt < writer.entryCount) return {kMalformedTextForm, datName};
-  }
-  return {};
-}
-
-}  // namespace
-
-ConversionResult Compile(const std::string& datName, const std::string& ralName) {
+ConversionResult Compile(const std::string& datName, const std::string& ralName,
+                         Reporter& reporter) {
   TextFormReader reader;
   int code = OpenTextForm(datName, reader);
   if (code != 0) return {code, datName};
+  // Created before the text form is read, so that a target that cannot be
+  // written is reported first, before any line of the text form.
+  OutputFile output;
+  if ((code = CreateOutput(ralName, output)) != 0) return {code, ralName};
+  TextLine linesLine;
+  if ((code = ReadDataLine(reader, linesLine)) != 0) return {code, datName};
+  uint16_t promptCount = 0;
+  if (linesLine.overlong || !ParseLinesLine(linesLine.text, promptCount)) {
+    return {kMalformedTextForm, datName};
+  }
   LanguageWriter writer;
-  code = CreateLanguageFile(ralName, writer);
-  if (code != 0) {
-    CloseTextForm(reader);
-    return {code, ralName};
-  }
-  ConversionResult result;
-  uint16_t entryCount = 0;
-  TextLine linesLine = ReadDataLine(reader);
-  if (reader.error != 0) {
-    result = {reader.error, datName};
-  } else if (linesLine.overlong || !ParseLinesLine(linesLine.text, entryCount)) {
-    result = {kMalformedTextForm, datName};
-  } else if ((code = WriteFileHead(writer, entryCount)) != 0) {
-    result = {code, ralName};
-  } else {
-    result = CompilePrompts(reader, writer, datName, ralName);
-  }
-  CloseTextForm(reader);
-  if (result.code != 0) {
-    DiscardLanguageFile(writer);
-    return result;
-  }
-  if ((code = CloseLanguageFile(writer)) != 0) return {code, ralName};
-  ShowSummary(ralName, entryCount);
-  return result;
+  if (!WriteFileHead(writer, promptCount)) return {kLanguageFileTooLarge, ralName};
+  ConversionResult result = CompilePrompts(reader, writer, datName, ralName, reporter);
+  if (result.code != 0) return result;
+  // The whole file in one write, once every record is known.
+  if ((code = WriteOutput(output, writer.bytes)) != 0) return {code, ralName};
+  if ((code = CommitOutput(output)) != 0) return {code, ralName};
+  reporter.Summary(ralName, promptCount);
+  return {};
 }

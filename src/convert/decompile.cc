@@ -1,85 +1,88 @@
 #include "codecs/codecs.h"
 #include "convert/convert.h"
+#include "convert/statuses.h"
 #include "formats/hot_keys.h"
 #include "formats/language_file.h"
 #include "formats/text_form.h"
-#include "main/console.h"
+#include "platform/files.h"
 
 namespace {
 
 constexpr std::string_view kNoKeysField = "0:\xB0\xB0\xB0\xB0\xB0\xB0";
 constexpr size_t kKeysFieldLength = 8;
+// The filler that follows the keys, cut with them to kKeysFieldLength: six
+// bytes fill the column of a prompt without keys ("0:" and six).
+constexpr size_t kFillerAfterKeys = 6;
 
 // The keys column of a keyed record's body (the record without its colour
-// byte and KeyMarker), and its text after the first blank.
+// byte and KeyMarker), and its text after the first blank. The key count
+// is the position of that blank: a body without one counts -1 keys, which
+// the line shows as it is, so that such a record stands out.
 void SplitKeyedBody(std::string_view body, PromptFields& fields) {
   const size_t space = body.find(' ');
   const int32_t keyCount = space == std::string_view::npos ? -1 : static_cast<int32_t>(space);
-  std::string keysField = FormatDecimal(keyCount) + ":";
-  if (keyCount > 0) keysField += body.substr(0, space);
-  keysField += std::string(6, kFillerChar);
-  keysField.resize(kKeysFieldLength);
-  fields.keysField = keysField;
-  fields.text = std::string(space == std::string_view::npos ? body : body.substr(space + 1));
+  fields.keysField = FormatDecimal(keyCount);
+  fields.keysField += ':';
+  if (keyCount > 0) fields.keysField += body.substr(0, space);
+  fields.keysField.append(kFillerAfterKeys, kFillerChar);
+  fields.keysField.resize(kKeysFieldLength);
+  fields.text = space == std::string_view::npos ? body : body.substr(space + 1);
+}
+
+// Reads the whole language file: at most one byte more than the format
+// allows, which is enough to know that it is too long.
+int ReadLanguageFile(const std::string& name, std::string& bytes) {
+  InputFile input;
+  int code = OpenInput(name, input);
+  if (code == 0) code = ReadInputUpTo(input, kLongestLanguageFile, bytes);
+  return code;
 }
 
 }  // namespace
 
-PromptFields RecordToFields(uint16_t promptNumber, std::string_view record) {
-  PromptFields fields;
+void RecordToFields(uint16_t promptNumber, std::string_view record, PromptFields& fields) {
+  fields.colour = 0;
   fields.keysField = kNoKeysField;
-  if (record.empty()) return fields;  // no colour byte: colour 00, no text
+  fields.text = {};
+  if (record.empty()) return;  // no colour byte: colour 00, no text
   fields.colour = static_cast<uint8_t>(record[0]);
   std::string_view body = record.substr(1);
-  std::string placeholder;
   const int keyCount = ExpectedKeys(promptNumber);
   if (body.size() == 1 && body[0] == kKeyMarker && keyCount > 0) {
-    placeholder = PlaceholderKeys(keyCount);  // a bare keyed record
-    placeholder.push_back(kKeyMarker);
-    body = placeholder;
-  }
-  if (!body.empty() && body.back() == kKeyMarker) {
+    // A bare keyed record: placeholder keys, and no text.
+    SplitKeyedBody(PlaceholderKeys(keyCount), fields);
+    fields.text = {};
+  } else if (!body.empty() && body.back() == kKeyMarker) {
     body.remove_suffix(1);
     SplitKeyedBody(body, fields);
   } else {
-    fields.text = std::string(body);
+    fields.text = body;
   }
-  return fields;
 }
 
-ConversionResult Decompile(const std::string& ralName, const std::string& datName) {
-  LanguageReader reader;
-  int code = OpenLanguageFile(ralName, reader);
+ConversionResult Decompile(const std::string& ralName, const std::string& datName,
+                           Reporter& reporter) {
+  std::string bytes;
+  int code = ReadLanguageFile(ralName, bytes);
   if (code != 0) return {code, ralName};
+  LanguageReader reader;
+  if (!ReadFileHead(bytes, reader)) return {kCorruptLanguageFile, ralName};
   TextFormWriter writer;
-  code = CreateTextForm(datName, writer);
-  if (code != 0) {
-    CloseLanguageFile(reader);
-    return {code, datName};
-  }
-  ConversionResult result;
-  if ((code = WriteTextFormHeader(writer, reader.entryCount)) != 0) result = {code, datName};
-  std::string record;
-  for (uint32_t prompt = 1; result.code == 0 && prompt <= reader.entryCount; ++prompt) {
-    if ((code = ReadEntry(reader, record)) != 0) {
-      result = {code, ralName};
-      break;
-    }
+  if ((code = CreateTextForm(datName, writer)) != 0) return {code, datName};
+  if ((code = WriteTextFormHeader(writer, reader.promptCount)) != 0) return {code, datName};
+  std::string_view record;
+  PromptFields fields;
+  for (uint32_t prompt = 1; prompt <= reader.promptCount; ++prompt) {
+    // A corrupt slot is found as its prompt comes, after the progress of
+    // the prompts before it; the previous text form stays as it was.
+    if (!ReadRecord(reader, record)) return {kCorruptLanguageFile, ralName};
     const uint16_t number = static_cast<uint16_t>(prompt);
-    PromptFields fields = RecordToFields(number, record);
+    RecordToFields(number, record, fields);
     code = WritePromptLine(writer, number, fields.colour, fields.keysField, fields.text);
-    if (code != 0) {
-      result = {code, datName};
-      break;
-    }
-    ShowProgress(number, reader.entryCount);
+    if (code != 0) return {code, datName};
+    reporter.Progress(number, reader.promptCount);
   }
-  CloseLanguageFile(reader);
-  if (result.code != 0) {
-    DiscardTextForm(writer);
-    return result;
-  }
-  if ((code = CloseTextForm(writer)) != 0) return {code, datName};
-  ShowSummary(datName, reader.entryCount);
-  return result;
+  if ((code = CommitTextForm(writer)) != 0) return {code, datName};
+  reporter.Summary(datName, reader.promptCount);
+  return {};
 }

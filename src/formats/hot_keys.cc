@@ -1,16 +1,20 @@
 #include "formats/hot_keys.h"
 
 #include <array>
+#include <cstddef>
 
 namespace {
 
 struct KeyRange {
   uint16_t first;
   uint16_t last;
-  int keys;
+  uint8_t keys;
 };
 
-// Every prompt number that carries hot keys; all others carry none.
+// The prompts that RemoteAccess 2.x itself reads with hot keys, and how
+// many keys each takes. The board fixes these numbers, not the file: a
+// language file stores a prompt's keys but not their count, so the table
+// is the board's, written out here. Every other prompt takes none.
 constexpr std::array<KeyRange, 23> kKeyRanges = {{
     {1, 2, 1},     {57, 57, 1},   {68, 68, 3},   {115, 115, 3}, {199, 199, 4},
     {264, 268, 1}, {289, 297, 1}, {326, 326, 2}, {327, 327, 1}, {409, 410, 1},
@@ -19,13 +23,24 @@ constexpr std::array<KeyRange, 23> kKeyRanges = {{
     {627, 627, 2}, {631, 631, 3}, {654, 654, 2},
 }};
 
+constexpr size_t kTableSize = kKeyRanges.back().last + 1;
+
+// The ranges spread out into one entry per prompt number, so that a lookup
+// is an index instead of a search.
+constexpr std::array<uint8_t, kTableSize> SpreadRanges() {
+  std::array<uint8_t, kTableSize> table{};
+  for (const KeyRange& range : kKeyRanges) {
+    for (size_t prompt = range.first; prompt <= range.last; ++prompt) table[prompt] = range.keys;
+  }
+  return table;
+}
+
+constexpr std::array<uint8_t, kTableSize> kKeysByPrompt = SpreadRanges();
+
 }  // namespace
 
 int ExpectedKeys(uint16_t promptNumber) {
-  for (const KeyRange& range : kKeyRanges) {
-    if (promptNumber >= range.first && promptNumber <= range.last) return range.keys;
-  }
-  return 0;
+  return promptNumber < kKeysByPrompt.size() ? kKeysByPrompt[promptNumber] : 0;
 }
 
 std::string PlaceholderKeys(int keyCount) {

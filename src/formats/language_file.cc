@@ -7,12 +7,16 @@ constexpr std::string_view kContactLine =
     "A RemoteAccess 2.x language file, compiled from its text form.";
 constexpr size_t kFrameContentWidth = 64;
 
-uint16_t LittleEndian16(const unsigned char* bytes) {
-  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+// The 16-bit little-endian value at `offset`; the caller has checked that
+// both of its bytes lie inside `bytes`.
+uint16_t WordAt(std::string_view bytes, size_t offset) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[offset]) |
+                               static_cast<unsigned char>(bytes[offset + 1]) << 8);
 }
 
-std::string LittleEndianBytes(uint16_t value) {
-  return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+void PutWord(std::string& bytes, size_t offset, uint16_t value) {
+  bytes[offset] = static_cast<char>(value & 0xFF);
+  bytes[offset + 1] = static_cast<char>(value >> 8);
 }
 
 // The middle of a frame row: `text` with `before` filler bytes in front and
@@ -34,26 +38,7 @@ std::string FrameTextRow(const std::string& content) {
   return std::string(4, ' ') + "\xBA " + content + " \xBA\n";
 }
 
-// Reads slot `slotNumber` (1-based) of the index and decodes it.
-int ReadSlot(LanguageReader& reader, uint32_t slotNumber, uint32_t& offset) {
-  unsigned char bytes[2];
-  size_t got = 0;
-  int code = ViewRead(reader.file, reader.index, 2 * uint64_t{slotNumber}, bytes, 2, got);
-  if (code != 0) return code;
-  if (got != 2) return kCorruptLanguageFile;
-  offset = DecodeOffset(LittleEndian16(bytes));
-  return 0;
-}
-
-}  // namespace
-
-uint16_t EncodeOffset(uint32_t offset) {
-  return static_cast<uint16_t>(offset + (offset + offset / 256) / 256);
-}
-
-uint16_t DecodeOffset(uint16_t slot) { return static_cast<uint16_t>(slot - slot / 256); }
-
-std::string SignatureBlock() {
+std::string BuildSignatureBlock() {
   std::string block = "\n";
   block += kSignatureTitle;
   block += "\n\n";
@@ -73,87 +58,72 @@ std::string SignatureBlock() {
   return block;
 }
 
-int OpenLanguageFile(const std::string& name, LanguageReader& reader) {
-  int code = OpenInput(name, reader.file);
-  if (code != 0) return code;
-  uint64_t length = 0;
-  code = InputLength(reader.file, length);
-  unsigned char countBytes[2];
-  size_t got = 0;
-  if (code == 0 && length >= 2 && length <= kLongestLanguageFile) {
-    code = ViewRead(reader.file, reader.index, 0, countBytes, 2, got);
-  }
-  if (code == 0 && got == 2) {
-    reader.entryCount = LittleEndian16(countBytes);
-    reader.fileLength = static_cast<uint32_t>(length);
-    if (reader.fileLength < 2u * reader.entryCount + 2u) code = kCorruptLanguageFile;
-  } else if (code == 0) {
-    code = kCorruptLanguageFile;
-  }
-  if (code != 0) CloseInput(reader.file);
-  return code;
+// The offset that slot `slotNumber` (1-based) stands for; the caller has
+// checked that the index holds the slot.
+uint32_t SlotOffset(const LanguageReader& reader, uint32_t slotNumber) {
+  return DecodeOffset(WordAt(reader.bytes, 2 * size_t{slotNumber}));
 }
 
-int ReadEntry(LanguageReader& reader, std::string& record) {
-  const uint32_t prompt = reader.promptsRead + 1;
-  uint32_t start = reader.nextStart;
-  int code = prompt == 1 ? ReadSlot(reader, 1, start) : 0;
-  uint32_t end = reader.fileLength;
-  if (code == 0 && prompt < reader.entryCount) code = ReadSlot(reader, prompt + 1, end);
-  if (code != 0) return code;
-  if (start > reader.fileLength || end < start || end > reader.fileLength) {
-    return kCorruptLanguageFile;
-  }
-  const size_t wanted = end - start < kLongestRecord ? end - start : kLongestRecord;
-  unsigned char buffer[kLongestRecord];
-  size_t got = 0;
-  code = ViewRead(reader.file, reader.data, start, buffer, wanted, got);
-  if (code != 0) return code;
-  if (got != wanted) return kCorruptLanguageFile;  // the file shrank under us
-  record.assign(buffer, buffer + got);
+}  // namespace
+
+uint16_t EncodeOffset(uint32_t offset) {
+  return static_cast<uint16_t>(offset + (offset + offset / 256) / 256);
+}
+
+uint16_t DecodeOffset(uint16_t slot) { return static_cast<uint16_t>(slot - slot / 256); }
+
+const std::string& SignatureBlock() {
+  static const std::string block = BuildSignatureBlock();
+  return block;
+}
+
+bool ReadFileHead(std::string_view bytes, LanguageReader& reader) {
+  reader = LanguageReader{};
+  if (bytes.size() < 2 || bytes.size() > kLongestLanguageFile) return false;
+  const uint16_t count = WordAt(bytes, 0);
+  if (bytes.size() < 2 * size_t{count} + 2) return false;  // the index runs past the end
+  reader.bytes = bytes;
+  reader.promptCount = count;
+  return true;
+}
+
+bool ReadRecord(LanguageReader& reader, std::string_view& record) {
+  const uint32_t prompt = reader.recordsRead + 1;
+  // ReadFileHead checked that the whole index lies inside the file.
+  if (prompt > reader.promptCount) return false;
+  const uint32_t length = static_cast<uint32_t>(reader.bytes.size());
+  const uint32_t start = prompt == 1 ? SlotOffset(reader, 1) : reader.nextStart;
+  const uint32_t end = prompt < reader.promptCount ? SlotOffset(reader, prompt + 1) : length;
+  if (start > length || end < start || end > length) return false;
+  const size_t kept = end - start < kLongestRecord ? end - start : kLongestRecord;
+  record = reader.bytes.substr(start, kept);
   reader.nextStart = end;
-  reader.promptsRead = prompt;
-  return 0;
+  reader.recordsRead = prompt;
+  return true;
 }
 
-void CloseLanguageFile(LanguageReader& reader) { CloseInput(reader.file); }
-
-int CreateLanguageFile(const std::string& name, LanguageWriter& writer) {
-  return CreateOutput(name, writer.file);
+bool WriteFileHead(LanguageWriter& writer, uint16_t promptCount) {
+  const uint32_t firstRecord = 2u * promptCount + 2u + kSignatureBlockSize;
+  // With no prompt, no record needs a slot.
+  if (promptCount > 0 && firstRecord > kHighestRecordStart) return false;
+  writer.bytes.clear();
+  writer.bytes.reserve(kLongestLanguageFile);
+  writer.bytes.resize(2u * promptCount + 2u);  // the slots, written as records come
+  PutWord(writer.bytes, 0, promptCount);
+  writer.bytes += SignatureBlock();
+  writer.promptCount = promptCount;
+  writer.recordsWritten = 0;
+  return true;
 }
 
-int WriteFileHead(LanguageWriter& writer, uint16_t entryCount) {
-  const uint32_t firstRecord = 2u * entryCount + 2u + kSignatureBlockSize;
-  if (entryCount > 0 && firstRecord > kHighestRecordStart) return kLanguageFileTooLarge;
-  writer.entryCount = entryCount;
-  writer.index.position = 0;
-  int code = ViewWrite(writer.file, writer.index, LittleEndianBytes(entryCount));
-  if (code != 0) return code;
-  writer.data.position = 2u * entryCount + 2u;
-  return ViewWrite(writer.file, writer.data, SignatureBlock());
-}
-
-int AppendPrompt(LanguageWriter& writer, std::string_view record) {
-  const uint64_t start = ViewPosition(writer.data);
-  if (writer.promptsWritten >= writer.entryCount || start > kHighestRecordStart ||
+bool AppendRecord(LanguageWriter& writer, std::string_view record) {
+  const size_t start = writer.bytes.size();
+  if (writer.recordsWritten >= writer.promptCount || start > kHighestRecordStart ||
       start + record.size() > kLongestLanguageFile) {
-    return kLanguageFileTooLarge;
+    return false;
   }
-  int code = ViewWrite(writer.file, writer.index,
-                       LittleEndianBytes(EncodeOffset(static_cast<uint32_t>(start))));
-  if (code == 0) code = ViewWrite(writer.file, writer.data, record);
-  if (code == 0) ++writer.promptsWritten;
-  return code;
+  ++writer.recordsWritten;
+  PutWord(writer.bytes, 2 * size_t{writer.recordsWritten}, EncodeOffset(static_cast<uint32_t>(start)));
+  writer.bytes += record;
+  return true;
 }
-
-int CloseLanguageFile(LanguageWriter& writer) {
-  int code = ViewFlush(writer.file, writer.index);
-  if (code == 0) code = ViewFlush(writer.file, writer.data);
-  if (code != 0) {
-    DiscardOutput(writer.file);
-    return code;
-  }
-  return CommitOutput(writer.file);
-}
-
-void DiscardLanguageFile(LanguageWriter& writer) { DiscardOutput(writer.file); }

@@ -6,23 +6,18 @@
 //   offset 2N + 2    the 839-byte signature block (written, never read)
 //   offset 2N + 841  the records of prompts 1..N
 //
-// Prompt k runs from the decoded slot k to the decoded slot k + 1; the last
-// one runs to the end of the file.
+// Prompt k's record runs from the decoded slot k to the decoded slot k + 1;
+// the last one runs to the end of the file. The file is at most 65535
+// bytes long, so it is read and built whole in memory; nothing here does
+// any I/O.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "formats/files.h"
-
 // The byte that ends a keyed record.
 inline constexpr char kKeyMarker = '\xFF';
-
-// Status of a language file that is too short or inconsistent to be read.
-inline constexpr int kCorruptLanguageFile = 100;
-// Status of prompts that do not fit the format's 16-bit offsets.
-inline constexpr int kLanguageFileTooLarge = 101;
 
 // Length of the signature block that stands between index and records.
 inline constexpr uint32_t kSignatureBlockSize = 839;
@@ -41,54 +36,38 @@ uint16_t EncodeOffset(uint32_t offset);
 uint16_t DecodeOffset(uint16_t slot);
 
 // The 839 bytes that the writer puts between the index and the records.
-std::string SignatureBlock();
+const std::string& SignatureBlock();
 
-// A language file open for reading, prompt by prompt.
+// A whole language file in memory, read record by record. `bytes` must
+// outlive the reader.
 struct LanguageReader {
-  InputFile file;
-  ReadView index;
-  ReadView data;
-  uint16_t entryCount = 0;
-  uint32_t fileLength = 0;
-  uint32_t nextStart = 0;     // where the next prompt begins
-  uint32_t promptsRead = 0;
+  std::string_view bytes;
+  uint16_t promptCount = 0;
+  uint32_t nextStart = 0;     // where the next record begins
+  uint32_t recordsRead = 0;
 };
 
-// Opens the file and reads its count. Fails with the system's code, or
-// with kCorruptLanguageFile when the file is shorter than its count word
-// and index or longer than 65535 bytes.
-int OpenLanguageFile(const std::string& name, LanguageReader& reader);
+// Reads the prompt count of the file `bytes`. False when the file is
+// shorter than its count word and index, or longer than 65535 bytes.
+[[nodiscard]] bool ReadFileHead(std::string_view bytes, LanguageReader& reader);
 
-// Reads the record of prompt reader.promptsRead + 1 into `record`: at most
-// its first 255 bytes. Fails with kCorruptLanguageFile when a slot points
-// below the record before it or beyond the end of the file.
-int ReadEntry(LanguageReader& reader, std::string& record);
+// Reads the record of prompt reader.recordsRead + 1: `record` views at most
+// its first 255 bytes in reader.bytes. False when a slot points below the
+// record before it or beyond the end of the file.
+[[nodiscard]] bool ReadRecord(LanguageReader& reader, std::string_view& record);
 
-void CloseLanguageFile(LanguageReader& reader);
-
-// A language file being written, through a temporary file.
+// A language file being built in memory.
 struct LanguageWriter {
-  OutputFile file;
-  WriteView index;
-  WriteView data;
-  uint16_t entryCount = 0;
-  uint32_t promptsWritten = 0;
+  std::string bytes;          // count, index, signature block, records so far
+  uint16_t promptCount = 0;
+  uint32_t recordsWritten = 0;
 };
 
-// Prepares to replace `name`; fails as a plain create of it would.
-int CreateLanguageFile(const std::string& name, LanguageWriter& writer);
+// Starts the file with its count word, room for the index, and the
+// signature block. False when the first record could not get a slot.
+[[nodiscard]] bool WriteFileHead(LanguageWriter& writer, uint16_t promptCount);
 
-// Writes the count word and the signature block. Fails with
-// kLanguageFileTooLarge when the first record could not get a slot.
-int WriteFileHead(LanguageWriter& writer, uint16_t entryCount);
-
-// Writes the next prompt's slot and record (1 to 255 bytes). Fails with
-// kLanguageFileTooLarge when the record would begin above offset 65280 or
-// end beyond byte 65535, or when every prompt has been written already.
-int AppendPrompt(LanguageWriter& writer, std::string_view record);
-
-// Writes out every byte and replaces the target with the new file.
-int CloseLanguageFile(LanguageWriter& writer);
-
-// Drops the new file; the target stays as it was.
-void DiscardLanguageFile(LanguageWriter& writer);
+// Adds the next prompt's record (1 to 255 bytes) and its slot. False when
+// the record would begin above offset 65280 or end beyond byte 65535, or
+// when every prompt has its record already.
+[[nodiscard]] bool AppendRecord(LanguageWriter& writer, std::string_view record);

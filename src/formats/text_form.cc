@@ -1,6 +1,6 @@
 #include "formats/text_form.h"
 
-#include <cstddef>
+#include <cstring>
 
 #include "codecs/codecs.h"
 
@@ -8,11 +8,58 @@ namespace {
 
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
-constexpr int kEndOfFileByte = 0x1A;
-constexpr int kNoByte = -1;
+constexpr char kEndOfFileByte = '\x1A';
+// The text form goes to the file in pieces of about this size; a whole
+// text form of a full language file is larger, and memory stays flat.
+constexpr size_t kWriteChunk = 65536;
 
-// The header block with "LINES=" and the count on line 6.
-std::string HeaderText(uint16_t entryCount) {
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+constexpr uint64_t kEveryHighBit = 0x8080808080808080u;
+
+// Whether some byte of `word` is `byte`; exact (the well-known borrow test).
+constexpr bool HoldsByte(uint64_t word, char byte) {
+  const uint64_t matches = word ^ (kEveryByte * static_cast<unsigned char>(byte));
+  return ((matches - kEveryByte) & ~matches & kEveryHighBit) != 0;
+}
+
+// The first CR or 0x1A in [begin, end), or `end`. Eight bytes at a time,
+// since this is the one loop that sees every byte of a text form.
+const char* FindLineStop(const char* begin, const char* end) {
+  const char* at = begin;
+  for (; end - at >= 8; at += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, at, 8);
+    if (HoldsByte(word, kCarriageReturn) || HoldsByte(word, kEndOfFileByte)) break;
+  }
+  while (at != end && *at != kCarriageReturn && *at != kEndOfFileByte) ++at;
+  return at;
+}
+
+// Whether the buffer holds an unread byte, reading more when it is empty.
+int Refill(TextFormReader& reader, bool& available) {
+  available = reader.position < reader.size;
+  if (available || reader.drained) return 0;
+  size_t got = 0;
+  int code = ReadInput(reader.file, reader.buffer.data(), reader.buffer.size(), got);
+  if (code != 0) return code;
+  reader.position = 0;
+  reader.size = got;
+  reader.drained = got == 0;
+  available = got > 0;
+  return 0;
+}
+
+// Writes out what is pending once it has grown to a chunk.
+int FlushWhenFull(TextFormWriter& writer) {
+  if (writer.pending.size() < kWriteChunk) return 0;
+  int code = WriteOutput(writer.file, writer.pending);
+  writer.pending.clear();
+  return code;
+}
+
+// The header block with "LINES=" and the count on line 6, each of its 24
+// lines followed by CR LF.
+std::string HeaderText(uint16_t promptCount) {
   const std::string stars = ";" + std::string(76, '*');
   const std::string lines[] = {
       "; LEXIMILL v1.0   The easy way to edit the RA language file.",
@@ -20,7 +67,7 @@ std::string HeaderText(uint16_t entryCount) {
       stars,
       "; We start with the number of actual lines. This is extra, but needed.",
       stars,
-      "LINES=" + FormatDecimal(entryCount),
+      "LINES=" + FormatDecimal(promptCount),
       stars,
       "; Write the colors also in the hexadecimal way. As you already might have",
       ";   known: BbbbHfff or <1 bit: Blink><3 bits: background-color>",
@@ -41,65 +88,44 @@ std::string HeaderText(uint16_t entryCount) {
       ";V  V  V         V",
   };
   std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
+  for (const std::string& line : lines) text.append(line).append("\r\n");
   return text;
-}
-
-// The next byte without consuming it, or kNoByte at the end of the file or
-// after a read error (which is kept in reader.error).
-int PeekByte(TextFormReader& reader) {
-  const ReadView& view = reader.view;
-  if (ViewHolds(view, reader.offset)) return view.buffer[reader.offset - view.position];
-  if (reader.error != 0) return kNoByte;
-  unsigned char byte = 0;
-  size_t got = 0;
-  reader.error = ViewRead(reader.file, reader.view, reader.offset, &byte, 1, got);
-  return reader.error == 0 && got == 1 ? byte : kNoByte;
-}
-
-// Copies the bytes of the current line that stand in the read buffer, up
-// to a CR or 0x1A, into the line (as far as its bound allows).
-void TakeBufferedBytes(TextFormReader& reader, TextLine& line) {
-  const ReadView& view = reader.view;
-  size_t start = static_cast<size_t>(reader.offset - view.position);
-  size_t end = start;
-  while (end < view.size && view.buffer[end] != kCarriageReturn && view.buffer[end] != kEndOfFileByte) {
-    ++end;
-  }
-  size_t room = kLongestTextLine - line.text.size();
-  size_t kept = end - start < room ? end - start : room;
-  line.text.append(view.buffer.begin() + static_cast<std::ptrdiff_t>(start),
-                   view.buffer.begin() + static_cast<std::ptrdiff_t>(start + kept));
-  if (kept < end - start) line.overlong = true;
-  reader.offset += end - start;
 }
 
 }  // namespace
 
+void AppendPromptLine(std::string& out, uint16_t number, uint8_t colour,
+                      std::string_view keysField, std::string_view text) {
+  char columns[7] = {'0', '0', '0', ' ', '0', '0', ' '};  // number, blank, colour, blank
+  PutPadNumber3(number, columns);
+  PutHexByte(colour, columns + 4);
+  out.append(columns, sizeof columns);
+  AppendEscaped(out, keysField);
+  out.append(": ");
+  AppendEscaped(out, text);
+}
+
 int CreateTextForm(const std::string& name, TextFormWriter& writer) {
+  writer.pending.clear();
+  writer.pending.reserve(kWriteChunk + 1024);
   return CreateOutput(name, writer.file);
 }
 
-int WriteTextFormHeader(TextFormWriter& writer, uint16_t entryCount) {
-  return ViewWrite(writer.file, writer.view, HeaderText(entryCount));
-}
-
-std::string FormatPromptLine(uint16_t number, uint8_t colour, std::string_view keysField,
-                             std::string_view text) {
-  std::string line = PadNumber3(number);
-  line.reserve(20 + keysField.size() + text.size());
-  line.append(" ").append(HexByte(colour)).append(" ").append(EscapeText(keysField));
-  return line.append(": ").append(EscapeText(text));
+int WriteTextFormHeader(TextFormWriter& writer, uint16_t promptCount) {
+  writer.pending += HeaderText(promptCount);
+  return FlushWhenFull(writer);
 }
 
 int WritePromptLine(TextFormWriter& writer, uint16_t number, uint8_t colour,
                     std::string_view keysField, std::string_view text) {
-  std::string line = FormatPromptLine(number, colour, keysField, text);
-  return ViewWrite(writer.file, writer.view, line.append("\r\n"));
+  AppendPromptLine(writer.pending, number, colour, keysField, text);
+  writer.pending.append("\r\n");
+  return FlushWhenFull(writer);
 }
 
-int CloseTextForm(TextFormWriter& writer) {
-  int code = ViewFlush(writer.file, writer.view);
+int CommitTextForm(TextFormWriter& writer) {
+  int code = WriteOutput(writer.file, writer.pending);
+  writer.pending.clear();
   if (code != 0) {
     DiscardOutput(writer.file);
     return code;
@@ -107,36 +133,53 @@ int CloseTextForm(TextFormWriter& writer) {
   return CommitOutput(writer.file);
 }
 
-void DiscardTextForm(TextFormWriter& writer) { DiscardOutput(writer.file); }
-
 int OpenTextForm(const std::string& name, TextFormReader& reader) {
+  reader.position = 0;
+  reader.size = 0;
+  reader.drained = false;
   return OpenInput(name, reader.file);
 }
 
-void CloseTextForm(TextFormReader& reader) { CloseInput(reader.file); }
-
-TextLine ReadTextLine(TextFormReader& reader) {
-  TextLine line;
-  int byte = PeekByte(reader);
-  while (byte != kNoByte && byte != kCarriageReturn && byte != kEndOfFileByte) {
-    TakeBufferedBytes(reader, line);
-    byte = PeekByte(reader);
-  }
-  if (byte == kCarriageReturn) {
-    ++reader.offset;
-    if (PeekByte(reader) == kLineFeed) ++reader.offset;
-  }
-  return line;
-}
-
-bool AtTextEnd(TextFormReader& reader) {
-  int byte = PeekByte(reader);
-  return byte == kNoByte || byte == kEndOfFileByte;
-}
-
-TextLine ReadDataLine(TextFormReader& reader) {
+int ReadTextLine(TextFormReader& reader, TextLine& line) {
+  line.text.clear();
+  line.overlong = false;
+  bool available = false;
   for (;;) {
-    TextLine line = ReadTextLine(reader);
-    if (AtTextEnd(reader) || line.text.empty() || line.text.front() != ';') return line;
+    int code = Refill(reader, available);
+    if (code != 0) return code;
+    if (!available) return 0;
+    // The bytes of the line that stand in the buffer, up to a CR or 0x1A.
+    const char* begin = reader.buffer.data() + reader.position;
+    const char* end = reader.buffer.data() + reader.size;
+    const char* stop = FindLineStop(begin, end);
+    const size_t room = kLongestTextLine - line.text.size();
+    const size_t run = static_cast<size_t>(stop - begin);
+    line.text.append(begin, run < room ? run : room);
+    if (run > room) line.overlong = true;
+    reader.position += run;
+    if (stop != end) break;
+  }
+  if (reader.buffer[reader.position] == kEndOfFileByte) return 0;  // never consumed
+  ++reader.position;  // the CR
+  int code = Refill(reader, available);
+  if (code != 0) return code;
+  if (available && reader.buffer[reader.position] == kLineFeed) ++reader.position;
+  return 0;
+}
+
+int AtTextEnd(TextFormReader& reader, bool& atEnd) {
+  bool available = false;
+  int code = Refill(reader, available);
+  atEnd = !available || reader.buffer[reader.position] == kEndOfFileByte;
+  return code;
+}
+
+int ReadDataLine(TextFormReader& reader, TextLine& line) {
+  for (;;) {
+    int code = ReadTextLine(reader, line);
+    bool atEnd = false;
+    if (code == 0) code = AtTextEnd(reader, atEnd);
+    if (code != 0) return code;
+    if (atEnd || line.text.empty() || line.text.front() != ';') return 0;
   }
 }

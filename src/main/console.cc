@@ -1,7 +1,7 @@
 #include "main/console.h"
 
 #include "codecs/codecs.h"
-#include "formats/files.h"
+#include "platform/process.h"
 
 std::string BannerText() {
   // Appended piece by piece: GCC 12 for 32-bit Windows takes `"..." +
@@ -53,40 +53,65 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
 }
 
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
-  WriteConsole(BannerText());
+  WriteStandardOutput(BannerText());
   CommandLine commandLine = ParseCommandLine(arguments, FileNamesAreCaseSensitive());
-  if (commandLine.showUsage) WriteConsole(UsageText());
+  if (commandLine.showUsage) WriteStandardOutput(UsageText());
   return commandLine;
 }
 
-std::string ProgressText(uint16_t current, uint16_t count) {
+std::array<char, kProgressLineSize> ProgressText(uint16_t current, uint16_t count) {
   // Hundredths of a percent, rounded half up, in exact integer arithmetic.
-  const uint64_t hundredths = (uint64_t{current} * 20000 + count) / (2 * uint64_t{count});
-  std::string text = "Progress : ";
-  std::string whole = FormatDecimal(static_cast<int32_t>(hundredths / 100));
-  text.append(whole.size() < 3 ? 3 - whole.size() : 0, ' ').append(whole);
-  const char fraction[] = {'.', static_cast<char>('0' + hundredths % 100 / 10),
-                           static_cast<char>('0' + hundredths % 10), '%', '\r'};
-  return text.append(fraction, sizeof fraction);
+  const uint32_t hundredths =
+      static_cast<uint32_t>((uint64_t{current} * 20000 + count) / (2 * uint64_t{count}));
+  const uint32_t whole = hundredths / 100;  // at most 100
+  std::array<char, kProgressLineSize> line = {'P', 'r', 'o', 'g', 'r', 'e', 's', 's', ' ', ':',
+                                              ' ', ' ', ' ', ' ', '.', ' ', ' ', '%', '\r'};
+  line[13] = static_cast<char>('0' + whole % 10);
+  if (whole >= 10) line[12] = static_cast<char>('0' + whole / 10 % 10);
+  if (whole >= 100) line[11] = '1';
+  line[15] = static_cast<char>('0' + hundredths % 100 / 10);
+  line[16] = static_cast<char>('0' + hundredths % 10);
+  return line;
 }
-
-void ShowProgress(uint16_t current, uint16_t count) { WriteConsole(ProgressText(current, count)); }
 
 std::string SummaryText(std::string_view fileName, uint16_t number) {
   return "Created " + std::string(fileName) + " with " + FormatDecimal(number) +
          " language-prompts.\r\n";
 }
 
-void ShowSummary(std::string_view fileName, uint16_t number) {
-  WriteConsole(SummaryText(fileName, number));
-}
-
 std::string ErrorReportText(std::string_view name) {
   return "\r\nError occured with : " + std::string(name) + "\r\n";
 }
 
+std::string DiagnosticText(const Diagnostic& diagnostic) {
+  std::string text = diagnostic.file;
+  if (diagnostic.line > 0) {
+    text += ':' + FormatDecimal(static_cast<int32_t>(diagnostic.line));
+    if (diagnostic.column > 0) text += ':' + FormatDecimal(static_cast<int32_t>(diagnostic.column));
+  }
+  switch (diagnostic.severity) {
+    case Severity::kError: text += ": error: "; break;
+    case Severity::kWarning: text += ": warning: "; break;
+    case Severity::kNote: text += ": note: "; break;
+  }
+  return text + diagnostic.message + '\n';
+}
+
 void CheckIoResult(int code, std::string_view name) {
   if (code == 0) return;
-  WriteConsole(ErrorReportText(name));
+  WriteStandardOutput(ErrorReportText(name));
   EndProcess(code);
+}
+
+void ConsoleReporter::Progress(uint16_t current, uint16_t count) {
+  const std::array<char, kProgressLineSize> line = ProgressText(current, count);
+  WriteStandardOutput(std::string_view(line.data(), line.size()));
+}
+
+void ConsoleReporter::Summary(const std::string& fileName, uint16_t count) {
+  WriteStandardOutput(SummaryText(fileName, count));
+}
+
+void ConsoleReporter::Report(const Diagnostic& diagnostic) {
+  WriteStandardError(DiagnosticText(diagnostic));
 }

@@ -1,12 +1,15 @@
 // The command line and everything the tool writes to the console. All
-// console text is CP437 with CR LF line ends, written to standard output
-// and shown at once.
+// console text on standard output is CP437 with CR LF line ends, written at
+// once; diagnostics go to standard error, one line each.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "convert/reporter.h"
 
 inline constexpr std::string_view kVersionText = "1.0";
 
@@ -36,23 +39,36 @@ std::string BaseName(std::string_view argument, bool keepDirectoryCase);
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
                              bool keepDirectoryCase);
 
-// Prints the banner, then the usage text when the argument count is wrong.
+// Prints the banner, then the usage text when the argument count is wrong,
+// and returns what the arguments ask for.
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments);
+
+// The length of a progress line: 18 characters and a bare CR.
+inline constexpr size_t kProgressLineSize = 19;
 
 // "Progress : " and the percentage with two decimals in a field of 6, "%",
 // and a bare CR. Halves round up.
-std::string ProgressText(uint16_t current, uint16_t count);
-
-void ShowProgress(uint16_t current, uint16_t count);
+std::array<char, kProgressLineSize> ProgressText(uint16_t current, uint16_t count);
 
 // "Created <fileName> with <number> language-prompts." and CR LF.
 std::string SummaryText(std::string_view fileName, uint16_t number);
 
-void ShowSummary(std::string_view fileName, uint16_t number);
-
 // CR LF, "Error occured with : " and the name, CR LF.
 std::string ErrorReportText(std::string_view name);
+
+// "FILE:LINE:COLUMN: error: message" and LF, the form that editors jump to;
+// the line and the column are left out where they are 0.
+std::string DiagnosticText(const Diagnostic& diagnostic);
 
 // With code 0, returns at once. Otherwise prints the error report for
 // `name` and ends the process with `code` as its status.
 void CheckIoResult(int code, std::string_view name);
+
+// Prints what a conversion reports: progress and summary lines on standard
+// output, diagnostics on standard error.
+class ConsoleReporter : public Reporter {
+ public:
+  void Progress(uint16_t current, uint16_t count) override;
+  void Summary(const std::string& fileName, uint16_t count) override;
+  void Report(const Diagnostic& diagnostic) override;
+};

@@ -4,18 +4,19 @@
 #include <vector>
 
 #include "convert/convert.h"
-#include "formats/files.h"
 #include "main/console.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
   PrepareProcess();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-  CommandLine commandLine = ReadCommandLine(arguments);
+  const CommandLine commandLine = ReadCommandLine(arguments);
+  ConsoleReporter reporter;
   ConversionResult result;
   if (commandLine.mode == Mode::kDecompile && !commandLine.showUsage) {
-    result = Decompile(commandLine.ralName, commandLine.datName);
+    result = Decompile(commandLine.ralName, commandLine.datName, reporter);
   } else if (commandLine.mode == Mode::kCompile && !commandLine.showUsage) {
-    result = Compile(commandLine.datName, commandLine.ralName);
+    result = Compile(commandLine.datName, commandLine.ralName, reporter);
   }
   CheckIoResult(result.code, result.name);
   EndProcess(0);

@@ -1,10 +1,15 @@
 #include "convert/convert.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "convert/statuses.h"
+#include "formats/language_file.h"
 #include "formats/text_form.h"
+#include "test_support.h"
 
 namespace {
 
@@ -31,10 +36,12 @@ TEST(RecordToFieldsTest, GoldenLines) {
       {1000, "\x07x", "100 07 0:" + F(6) + ": x"},
       {9, std::string("\x07" "a\0b", 4), std::string("009 07 0:") + F(6) + ": a" + '\0' + "b"},
   };
+  PromptFields fields;  // one for all rows, as Decompile reuses it
   for (const Row& row : rows) {
-    PromptFields fields = RecordToFields(row.prompt, row.record);
-    EXPECT_EQ(row.line, FormatPromptLine(row.prompt, fields.colour, fields.keysField, fields.text))
-        << row.prompt;
+    RecordToFields(row.prompt, row.record, fields);
+    std::string line;
+    AppendPromptLine(line, row.prompt, fields.colour, fields.keysField, fields.text);
+    EXPECT_EQ(row.line, line) << row.prompt;
   }
 }
 
@@ -61,8 +68,8 @@ TEST(LineToRecordTest, GoldenRecords) {
       {1, "001 0E 1:" + std::string(20, 'K') + ": t", "\x0E" + std::string(15, 'K') + " t\xFF"},
       {1, "001 0E 1:" + F(2) + "Y" + F(2) + ": t", "\x0EY t\xFF"},      // filler dropped anywhere
   };
+  std::string record;  // one for all rows, as Compile reuses it
   for (const Row& row : rows) {
-    std::string record;
     EXPECT_TRUE(LineToRecord(row.prompt, row.line, record)) << row.line;
     EXPECT_EQ(row.record, record) << row.line;
   }
@@ -110,6 +117,48 @@ TEST(ParseLinesLineTest, Table) {
     uint16_t count = 0;
     EXPECT_EQ(row.valid, ParseLinesLine(row.line, count)) << row.line;
     EXPECT_EQ(row.count, count) << row.line;
+  }
+}
+
+// A conversion tells its reporter of each prompt as it is handled, and of
+// the summary only once the target is in place; a refused one reports the
+// prompts before the refusal and no summary.
+TEST(ConversionReportTest, ProgressAndSummary) {
+  Scratch scratch;
+  std::string corrupt = BuildLanguageFile(KeyedRecords(3, 4), SignatureBlock());
+  corrupt[6] = corrupt[7] = '\0';  // slot 3, where prompt 2 ends, points back to offset 0
+  struct Row {
+    const char* what;
+    std::string input;
+    bool decompile;
+    int code;
+    std::vector<uint16_t> progress;
+    int summaryCount;  // -1: no summary
+  } rows[] = {
+      {.what = "decompile", .input = BuildLanguageFile(KeyedRecords(3, 4), SignatureBlock()),
+       .decompile = true, .code = 0, .progress = {1, 2, 3}, .summaryCount = 3},
+      {.what = "decompile, corrupt third slot", .input = corrupt, .decompile = true,
+       .code = kCorruptLanguageFile, .progress = {1}, .summaryCount = -1},
+      {.what = "compile", .input = KeyedTextForm(3, 4), .decompile = false, .code = 0,
+       .progress = {1, 2, 3}, .summaryCount = 3},
+      {.what = "compile, no prompts", .input = "LINES=0\r\n", .decompile = false, .code = 0,
+       .progress = {}, .summaryCount = 0},
+      {.what = "compile, cut short", .input = "LINES=4\r\n" + KeyedTextForm(3, 4).substr(9), .decompile = false,
+       .code = kMalformedTextForm, .progress = {1, 2, 3}, .summaryCount = -1},
+  };
+  for (const Row& row : rows) {
+    const std::string input = scratch.Path(row.decompile ? "X.RAL" : "X.DAT");
+    const std::string target = scratch.Path(row.decompile ? "X.DAT" : "X.RAL");
+    WriteWholeFile(input, row.input);
+    RecordingReporter reporter;
+    const ConversionResult result =
+        row.decompile ? Decompile(input, target, reporter) : Compile(input, target, reporter);
+    EXPECT_EQ(row.code, result.code) << row.what;
+    EXPECT_EQ(row.progress, reporter.progress) << row.what;
+    EXPECT_EQ(row.summaryCount, reporter.summaryCount) << row.what;
+    EXPECT_EQ(row.summaryCount < 0 ? "" : target, reporter.summaryFile) << row.what;
+    EXPECT_TRUE(reporter.diagnostics.empty()) << row.what;
+    unlink(target.c_str());
   }
 }
 

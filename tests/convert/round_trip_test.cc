@@ -1,7 +1,4 @@
 // Round trips through both conversions, on files in a scratch directory.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,35 +7,22 @@
 #include <vector>
 
 #include "convert/convert.h"
+#include "convert/statuses.h"
 #include "formats/hot_keys.h"
 #include "formats/language_file.h"
 #include "test_support.h"
 
 namespace {
 
-// Sends the conversions' console text to /dev/null while a test runs.
-struct QuietConsole {
-  int saved = dup(STDOUT_FILENO);
-  QuietConsole() {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    close(null);
-  }
-  ~QuietConsole() {
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-  }
-};
-
 std::vector<std::string> ReadRecords(const std::string& name) {
+  const std::string bytes = ReadWholeFile(name);
   std::vector<std::string> records;
   LanguageReader reader;
-  if (OpenLanguageFile(name, reader) != 0) return {"<unreadable>"};
-  std::string record;
-  while (reader.promptsRead < reader.entryCount && ReadEntry(reader, record) == 0) {
-    records.push_back(record);
+  if (!ReadFileHead(bytes, reader)) return {"<unreadable>"};
+  std::string_view record;
+  while (reader.recordsRead < reader.promptCount && ReadRecord(reader, record)) {
+    records.emplace_back(record);
   }
-  CloseLanguageFile(reader);
   return records;
 }
 
@@ -66,7 +50,7 @@ std::string StableRecord(std::mt19937& random, uint16_t prompt, size_t longestTe
 
 TEST(RoundTripTest, GeneratedLanguageFilesComeBackUnchanged) {
   std::mt19937 random(7);
-  QuietConsole quiet;
+  RecordingReporter reporter;
   for (int round = 0; round < 40; ++round) {
     const uint16_t count = round == 0 ? 999 : static_cast<uint16_t>(1 + random() % 700);
     // Texts short enough on average for the file to stay within 65535 bytes.
@@ -77,8 +61,8 @@ TEST(RoundTripTest, GeneratedLanguageFilesComeBackUnchanged) {
     }
     Scratch scratch;
     WriteWholeFile(scratch.Path("A.RAL"), BuildLanguageFile(records, SignatureBlock()));
-    ASSERT_EQ(0, Decompile(scratch.Path("A.RAL"), scratch.Path("A.DAT")).code) << round;
-    ASSERT_EQ(0, Compile(scratch.Path("A.DAT"), scratch.Path("B.RAL")).code) << round;
+    ASSERT_EQ(0, Decompile(scratch.Path("A.RAL"), scratch.Path("A.DAT"), reporter).code) << round;
+    ASSERT_EQ(0, Compile(scratch.Path("A.DAT"), scratch.Path("B.RAL"), reporter).code) << round;
     EXPECT_EQ(records, ReadRecords(scratch.Path("B.RAL"))) << round;
     EXPECT_EQ(ReadWholeFile(scratch.Path("A.RAL")), ReadWholeFile(scratch.Path("B.RAL"))) << round;
   }
@@ -96,12 +80,12 @@ TEST(RoundTripTest, AnEditedTextFormIsStableOnceCompiled) {
       "+04 1F 0:\r\n"
       "$05 70 0:" + f5 + "\xB0: tail$0\r\n";
   Scratch scratch;
-  QuietConsole quiet;
+  RecordingReporter reporter;
   WriteWholeFile(scratch.Path("A.DAT"), text);
-  ASSERT_EQ(0, Compile(scratch.Path("A.DAT"), scratch.Path("A.RAL")).code);
+  ASSERT_EQ(0, Compile(scratch.Path("A.DAT"), scratch.Path("A.RAL"), reporter).code);
   std::vector<std::string> first = ReadRecords(scratch.Path("A.RAL"));
-  ASSERT_EQ(0, Decompile(scratch.Path("A.RAL"), scratch.Path("B.DAT")).code);
-  ASSERT_EQ(0, Compile(scratch.Path("B.DAT"), scratch.Path("B.RAL")).code);
+  ASSERT_EQ(0, Decompile(scratch.Path("A.RAL"), scratch.Path("B.DAT"), reporter).code);
+  ASSERT_EQ(0, Compile(scratch.Path("B.DAT"), scratch.Path("B.RAL"), reporter).code);
   EXPECT_EQ(first, ReadRecords(scratch.Path("B.RAL")));
   EXPECT_EQ((std::vector<std::string>{"\x0EY More? \x1F[1m\xFF", "\x0FQ x$\xFF", "\x07Hi $ and \xF4" "1",
                                       "\x1F", "\x70tail$0"}),
@@ -112,12 +96,12 @@ TEST(RoundTripTest, UnstableLinesAreNotMended) {
   // One key count written, two keys given: compiled as written, and the
   // decompiled line then shows the two keys, which does not compile again.
   Scratch scratch;
-  QuietConsole quiet;
+  RecordingReporter reporter;
   WriteWholeFile(scratch.Path("A.DAT"), "LINES=1\r\n001 0E 1:YN\xB0\xB0\xB0\xB0: go\r\n");
-  ASSERT_EQ(0, Compile(scratch.Path("A.DAT"), scratch.Path("A.RAL")).code);
+  ASSERT_EQ(0, Compile(scratch.Path("A.DAT"), scratch.Path("A.RAL"), reporter).code);
   EXPECT_EQ(std::vector<std::string>{"\x0EYN go\xFF"}, ReadRecords(scratch.Path("A.RAL")));
-  ASSERT_EQ(0, Decompile(scratch.Path("A.RAL"), scratch.Path("B.DAT")).code);
-  EXPECT_EQ(kMalformedTextForm, Compile(scratch.Path("B.DAT"), scratch.Path("B.RAL")).code);
+  ASSERT_EQ(0, Decompile(scratch.Path("A.RAL"), scratch.Path("B.DAT"), reporter).code);
+  EXPECT_EQ(kMalformedTextForm, Compile(scratch.Path("B.DAT"), scratch.Path("B.RAL"), reporter).code);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -49,96 +48,85 @@ TEST(SignatureBlockTest, Layout) {
   for (char c : block.substr(35 + 8 * 73 + 7, 62)) EXPECT_TRUE(c >= 0x20 && c < 0x7F);
 }
 
-// The three prompts of the worked example.
-const std::vector<std::string> kExampleRecords = {
+// A file of three prompts: a keyed one with one key, a keyed one with a
+// short text, and a plain one that runs to the end of the file (871 bytes
+// in all with the signature block).
+const std::vector<std::string> kThreePrompts = {
     "\x0EY Continue\xFF",
     "\x07N No\xFF",
     "\x1FHello",
 };
 
-std::vector<std::string> ReadAll(const std::string& name, int& code) {
+// Every record of the file `bytes`, as the reader delivers them; `ok` is
+// false when the reader refuses the file.
+std::vector<std::string> ReadAll(const std::string& bytes, bool& ok) {
   std::vector<std::string> records;
   LanguageReader reader;
-  code = OpenLanguageFile(name, reader);
-  if (code != 0) return records;
-  std::string record;
-  while (reader.promptsRead < reader.entryCount) {
-    code = ReadEntry(reader, record);
-    if (code != 0) break;
-    records.push_back(record);
+  ok = ReadFileHead(bytes, reader);
+  std::string_view record;
+  while (ok && reader.recordsRead < reader.promptCount) {
+    ok = ReadRecord(reader, record);
+    if (ok) records.emplace_back(record);
   }
-  CloseLanguageFile(reader);
   return records;
 }
 
-TEST(LanguageWriterTest, WritesTheWorkedExample) {
-  Scratch scratch;
-  const std::string name = scratch.Path("X.RAL");
+// The records built into a file by the writer; "" when it refuses one.
+std::string WriteAll(const std::vector<std::string>& records) {
   LanguageWriter writer;
-  ASSERT_EQ(0, CreateLanguageFile(name, writer));
-  ASSERT_EQ(0, WriteFileHead(writer, 3));
-  for (const std::string& record : kExampleRecords) ASSERT_EQ(0, AppendPrompt(writer, record));
-  ASSERT_EQ(0, CloseLanguageFile(writer));
-  const std::string bytes = ReadWholeFile(name);
+  if (!WriteFileHead(writer, static_cast<uint16_t>(records.size()))) return "";
+  for (const std::string& record : records) {
+    if (!AppendRecord(writer, record)) return "";
+  }
+  return writer.bytes;
+}
+
+TEST(LanguageWriterTest, WritesTheThreePromptFile) {
+  const std::string bytes = WriteAll(kThreePrompts);
   ASSERT_EQ(871u, bytes.size());
   EXPECT_EQ(std::string("\x03\x00\x52\x03\x5E\x03\x64\x03", 8), bytes.substr(0, 8));
   EXPECT_EQ(SignatureBlock(), bytes.substr(8, 839));
   EXPECT_EQ("\x0E\x59\x20\x43\x6F\x6E\x74\x69\x6E\x75\x65\xFF", bytes.substr(847, 12));
-  EXPECT_EQ(BuildLanguageFile(kExampleRecords, SignatureBlock()), bytes);
-  EXPECT_EQ(std::vector<std::string>{"X.RAL"}, ListDirectory(scratch.directory));
+  EXPECT_EQ(BuildLanguageFile(kThreePrompts, SignatureBlock()), bytes);
 }
 
 TEST(LanguageWriterTest, SevenHundredPromptsStartAfterTheHead) {
-  Scratch scratch;
-  LanguageWriter writer;
-  ASSERT_EQ(0, CreateLanguageFile(scratch.Path("X.RAL"), writer));
-  ASSERT_EQ(0, WriteFileHead(writer, 700));
-  for (int prompt = 0; prompt < 700; ++prompt) ASSERT_EQ(0, AppendPrompt(writer, "\x07"));
-  ASSERT_EQ(0, CloseLanguageFile(writer));
-  const std::string bytes = ReadWholeFile(scratch.Path("X.RAL"));
+  const std::string bytes = WriteAll(std::vector<std::string>(700, "\x07"));
   EXPECT_EQ(std::string("\xBC\x02\xC9\x08", 4), bytes.substr(0, 4));  // 700, slot 2249
   EXPECT_EQ(SignatureBlock(), bytes.substr(1402, 839));
   EXPECT_EQ(2241u + 700u, bytes.size());
 }
 
 TEST(LanguageWriterTest, RefusesWhatTheOffsetsCannotHold) {
-  Scratch scratch;
   LanguageWriter writer;
-  ASSERT_EQ(0, CreateLanguageFile(scratch.Path("X.RAL"), writer));
-  EXPECT_EQ(kLanguageFileTooLarge, WriteFileHead(writer, 32220));  // record 1 above 65280
-  ASSERT_EQ(0, WriteFileHead(writer, 32219));
-  EXPECT_EQ(0, AppendPrompt(writer, std::string(255, 'x')));  // ends at 65280 + 255
-  EXPECT_EQ(kLanguageFileTooLarge, AppendPrompt(writer, "y"));  // would begin above 65280
-  DiscardLanguageFile(writer);
+  EXPECT_FALSE(WriteFileHead(writer, 32220));  // record 1 would begin above 65280
+  ASSERT_TRUE(WriteFileHead(writer, 32219));
+  EXPECT_TRUE(AppendRecord(writer, std::string(255, 'x')));  // begins at 65279
+  EXPECT_FALSE(AppendRecord(writer, "y"));                   // would begin above 65280
+  EXPECT_EQ(65534u, writer.bytes.size());
+
+  // 253 prompts: the head ends at 1347, and 250 records of 255 bytes, one
+  // of 100 and one of 83 put the last at 65280, the highest start, where a
+  // record of 255 bytes ends the file at byte 65535.
+  LanguageWriter full;
+  ASSERT_TRUE(WriteFileHead(full, 253));
+  for (int record = 0; record < 250; ++record) ASSERT_TRUE(AppendRecord(full, std::string(255, 'x')));
+  ASSERT_TRUE(AppendRecord(full, std::string(100, 'x')));
+  ASSERT_TRUE(AppendRecord(full, std::string(83, 'x')));
+  EXPECT_EQ(kHighestRecordStart, full.bytes.size());
+  EXPECT_TRUE(AppendRecord(full, std::string(255, 'x')));
+  EXPECT_EQ(kLongestLanguageFile, full.bytes.size());
 
   LanguageWriter small;
-  ASSERT_EQ(0, CreateLanguageFile(scratch.Path("X.RAL"), small));
-  ASSERT_EQ(0, WriteFileHead(small, 1));
-  EXPECT_EQ(0, AppendPrompt(small, "a"));
-  EXPECT_EQ(kLanguageFileTooLarge, AppendPrompt(small, "b"));  // more prompts than the count
-  DiscardLanguageFile(small);
-  EXPECT_TRUE(ListDirectory(scratch.directory).empty());
+  ASSERT_TRUE(WriteFileHead(small, 1));
+  EXPECT_TRUE(AppendRecord(small, "a"));
+  EXPECT_FALSE(AppendRecord(small, "b"));  // more prompts than the count
 }
 
-TEST(LanguageWriterTest, DiscardKeepsThePreviousFile) {
-  Scratch scratch;
-  const std::string name = scratch.Path("X.RAL");
-  WriteWholeFile(name, "previous");
-  LanguageWriter writer;
-  ASSERT_EQ(0, CreateLanguageFile(name, writer));
-  ASSERT_EQ(0, WriteFileHead(writer, 1));
-  ASSERT_EQ(0, AppendPrompt(writer, "\x07new"));
-  DiscardLanguageFile(writer);
-  EXPECT_EQ("previous", ReadWholeFile(name));
-  EXPECT_EQ(std::vector<std::string>{"X.RAL"}, ListDirectory(scratch.directory));
-}
-
-TEST(LanguageReaderTest, ReadsTheWorkedExample) {
-  Scratch scratch;
-  WriteWholeFile(scratch.Path("X.RAL"), BuildLanguageFile(kExampleRecords, SignatureBlock()));
-  int code = -1;
-  EXPECT_EQ(kExampleRecords, ReadAll(scratch.Path("X.RAL"), code));
-  EXPECT_EQ(0, code);
+TEST(LanguageReaderTest, ReadsTheThreePromptFile) {
+  bool ok = false;
+  EXPECT_EQ(kThreePrompts, ReadAll(BuildLanguageFile(kThreePrompts, SignatureBlock()), ok));
+  EXPECT_TRUE(ok);
 }
 
 TEST(LanguageReaderTest, Layouts) {
@@ -148,8 +136,8 @@ TEST(LanguageReaderTest, Layouts) {
     std::string signature;
     std::vector<std::string> expected;
   } rows[] = {
-      {"no signature block", kExampleRecords, "", kExampleRecords},
-      {"something else between index and records", kExampleRecords, "junk", kExampleRecords},
+      {"no signature block", kThreePrompts, "", kThreePrompts},
+      {"something else between index and records", kThreePrompts, "junk", kThreePrompts},
       {"one prompt runs to the end", {"\x07Only one"}, SignatureBlock(), {"\x07Only one"}},
       {"a 256-byte record gives its first 255", {std::string(256, 'r'), "\x07"}, "",
        {std::string(255, 'r'), "\x07"}},
@@ -157,16 +145,14 @@ TEST(LanguageReaderTest, Layouts) {
       {"no prompts", {}, SignatureBlock(), {}},
   };
   for (const Row& row : rows) {
-    Scratch scratch;
-    WriteWholeFile(scratch.Path("X.RAL"), BuildLanguageFile(row.records, row.signature));
-    int code = -1;
-    EXPECT_EQ(row.expected, ReadAll(scratch.Path("X.RAL"), code)) << row.what;
-    EXPECT_EQ(0, code) << row.what;
+    bool ok = false;
+    EXPECT_EQ(row.expected, ReadAll(BuildLanguageFile(row.records, row.signature), ok)) << row.what;
+    EXPECT_TRUE(ok) << row.what;
   }
 }
 
 TEST(LanguageReaderTest, RefusesCorruptFiles) {
-  const std::string good = BuildLanguageFile(kExampleRecords, "");
+  const std::string good = BuildLanguageFile(kThreePrompts, "");
   std::string decreasing = good;
   decreasing[4] = '\x00';  // slot 2 -> offset 0, below the start of prompt 1
   std::string beyondEnd = good;
@@ -183,20 +169,21 @@ TEST(LanguageReaderTest, RefusesCorruptFiles) {
       {"the first slot beyond the end", firstBeyond},
   };
   for (const Row& row : rows) {
-    Scratch scratch;
-    WriteWholeFile(scratch.Path("X.RAL"), row.bytes);
-    int code = 0;
-    ReadAll(scratch.Path("X.RAL"), code);
-    EXPECT_EQ(kCorruptLanguageFile, code) << row.what;
+    bool ok = true;
+    ReadAll(row.bytes, ok);
+    EXPECT_FALSE(ok) << row.what;
   }
 }
 
-TEST(LanguageReaderTest, OpenFailuresGiveTheSystemCode) {
-  Scratch scratch;
+// A reader never delivers a record that was not asked for, nor reads past
+// the last one.
+TEST(LanguageReaderTest, StopsAfterTheLastRecord) {
+  const std::string bytes = BuildLanguageFile({"\x07" "a"}, "");
   LanguageReader reader;
-  EXPECT_EQ(ENOENT, OpenLanguageFile(scratch.Path("NONE.RAL"), reader));
-  EXPECT_EQ(EISDIR, OpenLanguageFile(scratch.directory, reader));
-  EXPECT_EQ(ENOTDIR, OpenLanguageFile("/dev/null/X.RAL", reader));
+  ASSERT_TRUE(ReadFileHead(bytes, reader));
+  std::string_view record;
+  ASSERT_TRUE(ReadRecord(reader, record));
+  EXPECT_FALSE(ReadRecord(reader, record));
 }
 
 }  // namespace

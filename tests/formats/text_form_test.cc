@@ -18,7 +18,7 @@ TEST(TextFormWriterTest, HeaderAndPromptLines) {
   ASSERT_EQ(0, WritePromptLine(writer, 1, 0x0E, "1:Y\xB0\xB0\xB0\xB0\xB0", "More?"));
   ASSERT_EQ(0, WritePromptLine(writer, 68, 0x0E, "3:YNQ\xB0\xB0\xB0", "OK"));
   ASSERT_EQ(0, WritePromptLine(writer, 5, 0x07, "0:\xB0\xB0\xB0\xB0\xB0\xB0", "Hi\r\n"));
-  ASSERT_EQ(0, CloseTextForm(writer));
+  ASSERT_EQ(0, CommitTextForm(writer));
   EXPECT_EQ(TextFormHeader(650) +
                 "001 0E 1:Y\xB0\xB0\xB0\xB0\xB0: More?\r\n"
                 "068 0E 3:YNQ\xB0\xB0\xB0: OK\r\n"
@@ -26,12 +26,33 @@ TEST(TextFormWriterTest, HeaderAndPromptLines) {
             ReadWholeFile(name));
 }
 
+// The line of a prompt, as AppendPromptLine writes it.
+std::string PromptLine(uint16_t number, uint8_t colour, std::string_view keysField, std::string_view text) {
+  std::string line;
+  AppendPromptLine(line, number, colour, keysField, text);
+  return line;
+}
+
 TEST(TextFormWriterTest, EscapedKeysKeepTheirBlank) {
   // The count stays at position 8 however long the escaped keys become.
-  EXPECT_EQ("001 0E 1:$24\xB0\xB0\xB0\xB0\xB0: x",
-            FormatPromptLine(1, 0x0E, "1:$\xB0\xB0\xB0\xB0\xB0", "x"));
-  EXPECT_EQ("1000"[0], FormatPromptLine(1000, 0, "", "")[0]);
-  EXPECT_EQ("100 00 : ", FormatPromptLine(1000, 0, "", ""));
+  EXPECT_EQ("001 0E 1:$24\xB0\xB0\xB0\xB0\xB0: x", PromptLine(1, 0x0E, "1:$\xB0\xB0\xB0\xB0\xB0", "x"));
+  EXPECT_EQ("100 00 : ", PromptLine(1000, 0, "", ""));
+}
+
+// A text form far larger than one write leaves the writer whole and in order.
+TEST(TextFormWriterTest, ALongTextFormArrivesWhole) {
+  Scratch scratch;
+  TextFormWriter writer;
+  ASSERT_EQ(0, CreateTextForm(scratch.Path("X.DAT"), writer));
+  ASSERT_EQ(0, WriteTextFormHeader(writer, 2000));
+  std::string expected = TextFormHeader(2000);
+  const std::string text(200, 'x');
+  for (uint16_t prompt = 1; prompt <= 2000; ++prompt) {
+    ASSERT_EQ(0, WritePromptLine(writer, prompt, 0x07, "0:\xB0\xB0\xB0\xB0\xB0\xB0", text));
+    expected += PromptLine(prompt, 0x07, "0:\xB0\xB0\xB0\xB0\xB0\xB0", text) + "\r\n";
+  }
+  ASSERT_EQ(0, CommitTextForm(writer));
+  EXPECT_EQ(expected, ReadWholeFile(scratch.Path("X.DAT")));
 }
 
 std::vector<TextLine> ReadLines(const std::string& bytes, bool dataLines, bool& endAfterEach) {
@@ -40,13 +61,31 @@ std::vector<TextLine> ReadLines(const std::string& bytes, bool dataLines, bool& 
   TextFormReader reader;
   std::vector<TextLine> lines;
   if (OpenTextForm(scratch.Path("X.DAT"), reader) != 0) return lines;
-  endAfterEach = false;
-  for (int i = 0; i < 20 && !AtTextEnd(reader); ++i) {
-    lines.push_back(dataLines ? ReadDataLine(reader) : ReadTextLine(reader));
+  bool atEnd = false;
+  TextLine line;
+  for (int i = 0; i < 20 && AtTextEnd(reader, atEnd) == 0 && !atEnd; ++i) {
+    if ((dataLines ? ReadDataLine(reader, line) : ReadTextLine(reader, line)) != 0) return lines;
+    lines.push_back(line);
   }
-  endAfterEach = AtTextEnd(reader);
-  lines.push_back(dataLines ? ReadDataLine(reader) : ReadTextLine(reader));  // at the end: empty
-  CloseTextForm(reader);
+  endAfterEach = atEnd;
+  // At the end: an empty line.
+  if ((dataLines ? ReadDataLine(reader, line) : ReadTextLine(reader, line)) == 0) lines.push_back(line);
+  return lines;
+}
+
+// Every line of `bytes` read with ReadTextLine, and the empty one at the end.
+std::vector<TextLine> ReadLinesUnbounded(const std::string& bytes, bool& atEnd) {
+  Scratch scratch;
+  WriteWholeFile(scratch.Path("X.DAT"), bytes);
+  TextFormReader reader;
+  std::vector<TextLine> lines;
+  if (OpenTextForm(scratch.Path("X.DAT"), reader) != 0) return lines;
+  TextLine line;
+  do {
+    if (ReadTextLine(reader, line) != 0) return lines;
+    lines.push_back(line);
+  } while (AtTextEnd(reader, atEnd) == 0 && !atEnd);
+  if (ReadTextLine(reader, line) == 0) lines.push_back(line);
   return lines;
 }
 
@@ -90,6 +129,22 @@ TEST(ReadTextLineTest, LongLinesArriveWholeUpToTheBound) {
   EXPECT_EQ(atBound, lines[2].text);  // cut at the bound, and said so
   EXPECT_TRUE(lines[2].overlong);
   EXPECT_EQ("next", lines[3].text);
+}
+
+// Lines of every length from 0 to 60, over several buffers of the reader,
+// so that a line, and a CR LF, falls across a buffer's end at every place.
+TEST(ReadTextLineTest, LinesAcrossTheReadBuffer) {
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (size_t i = 0; bytes.size() < 3 * sizeof(TextFormReader{}.buffer); ++i) {
+    expected.push_back(std::string(i % 61, static_cast<char>('a' + i % 26)));
+    bytes += expected.back() + "\r\n";
+  }
+  expected.push_back("");
+  bool atEnd = false;
+  std::vector<TextLine> lines = ReadLinesUnbounded(bytes, atEnd);
+  EXPECT_EQ(expected, Texts(lines));
+  EXPECT_TRUE(atEnd);
 }
 
 TEST(ReadDataLineTest, SkipsCommentsButHandsBackTheLastLine) {

@@ -1,22 +1,19 @@
 #include "fuzz_checks.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "codecs/codecs.h"
 #include "convert/convert.h"
+#include "convert/statuses.h"
 #include "formats/hot_keys.h"
 #include "formats/language_file.h"
 #include "test_support.h"
 
 namespace {
 
-// What stands in the target before a conversion that must leave it alone.
-const std::string kPrevious = "the previous file, which must survive";
 // Every name a check creates; anything else in the directory is left over.
 const std::vector<std::string> kKnownNames = {"A.DAT", "A.RAL", "B.DAT", "B.RAL", "C.DAT"};
 constexpr size_t kMostConformingPrompts = 999;
@@ -126,13 +123,14 @@ std::string StatusText(const char* what, const ConversionResult& result) {
 // Decompiles A.RAL, which holds `records`, compiles its text form back and
 // decompiles that: the records and the text form must come back unchanged.
 std::string RoundTrip(const std::vector<std::string>& records) {
-  ConversionResult result = Decompile(Path("A.RAL"), Path("B.DAT"));
+  RecordingReporter reporter;
+  ConversionResult result = Decompile(Path("A.RAL"), Path("B.DAT"), reporter);
   if (result.code != 0) return StatusText("round trip: decompile", result);
-  result = Compile(Path("B.DAT"), Path("B.RAL"));
+  result = Compile(Path("B.DAT"), Path("B.RAL"), reporter);
   if (result.code != 0) return StatusText("round trip: compile", result);
   std::string flaw = RecordsDiffer("B.RAL", records);
   if (!flaw.empty()) return "round trip: " + flaw;
-  result = Decompile(Path("B.RAL"), Path("C.DAT"));
+  result = Decompile(Path("B.RAL"), Path("C.DAT"), reporter);
   if (result.code != 0) return StatusText("round trip: second decompile", result);
   if (ReadWholeFile(Path("C.DAT")) != ReadWholeFile(Path("B.DAT"))) return "round trip: text form changed";
   return "";
@@ -179,6 +177,25 @@ std::string DrawRecord(ByteStream& stream, size_t prompt) {
   return record;
 }
 
+// "" when the reader, on the bytes in memory, agrees with the independent
+// split: it refuses exactly the files whose index does not describe them,
+// and otherwise delivers the first 255 bytes of every record.
+std::string ReaderDisagrees(std::string_view bytes) {
+  std::vector<std::string> expected;
+  const bool splits = SplitLanguageFile(bytes, expected);
+  LanguageReader reader;
+  bool ok = ReadFileHead(bytes, reader);
+  std::string_view record;
+  for (size_t index = 0; ok && index < reader.promptCount; ++index) {
+    ok = ReadRecord(reader, record);
+    if (ok && index < expected.size() && record != expected[index].substr(0, kLongestRecord)) {
+      return "reader: prompt " + std::to_string(index + 1) + " differs";
+    }
+  }
+  if (ok != splits) return ok ? "reader took a file whose index does not describe it" : "reader refused a good file";
+  return "";
+}
+
 }  // namespace
 
 std::vector<std::string> ConformingRecords(std::string_view bytes) {
@@ -200,11 +217,13 @@ bool MeetsRoundTripConditions(const std::vector<std::string>& records) {
 }
 
 std::string CheckDecompile(std::string_view bytes) {
+  std::string flaw = ReaderDisagrees(bytes);
+  if (!flaw.empty()) return flaw;
   ClearScratch();
   WriteWholeFile(Path("A.RAL"), std::string(bytes));
   WriteWholeFile(Path("A.DAT"), kPrevious);
-  const ConversionResult result = Decompile(Path("A.RAL"), Path("A.DAT"));
-  std::string flaw;
+  RecordingReporter reporter;
+  const ConversionResult result = Decompile(Path("A.RAL"), Path("A.DAT"), reporter);
   std::vector<std::string> records;
   if (result.code == kCorruptLanguageFile) {
     flaw = RefusalFlaw(result, "A.RAL", "A.DAT");
@@ -223,7 +242,8 @@ std::string CheckCompile(std::string_view bytes) {
   ClearScratch();
   WriteWholeFile(Path("A.DAT"), std::string(bytes));
   WriteWholeFile(Path("A.RAL"), kPrevious);
-  const ConversionResult result = Compile(Path("A.DAT"), Path("A.RAL"));
+  RecordingReporter reporter;
+  const ConversionResult result = Compile(Path("A.DAT"), Path("A.RAL"), reporter);
   std::string flaw;
   std::vector<std::string> records;
   if (result.code == kMalformedTextForm) {
@@ -266,19 +286,4 @@ std::string CheckRoundTrip(std::string_view bytes) {
     flaw = "round trip: language file not in the writer's layout";
   }
   return flaw.empty() ? LeftOverFiles() : flaw;
-}
-
-int SilenceConsole() {
-  std::fflush(stdout);
-  const int saved = dup(STDOUT_FILENO);
-  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (saved < 0 || null < 0) std::abort();
-  dup2(null, STDOUT_FILENO);
-  close(null);
-  return saved;
-}
-
-void RestoreConsole(int saved) {
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
 }

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
-// Any bytes as a language file: Decompile refuses them with status 100 and
+// Any bytes as a language file: read in memory, the reader refuses them
+// exactly when their index does not describe them, and delivers every
+// record otherwise; Decompile refuses them with status 100 and
 // leaves the previous text form as it was, or writes a well-formed text
 // form with one line per prompt; no temporary file stays behind. A file
 // whose records meet the round-trip conditions must also round-trip.
@@ -39,10 +41,3 @@ std::vector<std::string> ConformingRecords(std::string_view bytes);
 // no record over 255 bytes; every record begins at or below offset 65280
 // and the file ends at or below 65535.
 bool MeetsRoundTripConditions(const std::vector<std::string>& records);
-
-// Points standard output, where the conversions print their progress, at
-// /dev/null; returns the descriptor that RestoreConsole puts back.
-int SilenceConsole();
-
-// Puts back the standard output that SilenceConsole saved.
-void RestoreConsole(int saved);

@@ -6,12 +6,6 @@
 
 #include "fuzz_checks.h"
 
-// Sends the progress lines of every conversion to /dev/null.
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  SilenceConsole();
-  return 0;
-}
-
 // Aborts, which libFuzzer reports as a crash, when a property does not hold.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string flaw = CheckDecompile(std::string(data, data + size));

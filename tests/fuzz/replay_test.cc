@@ -20,12 +20,9 @@ namespace {
 enum class Target { kDecompile, kCompile, kRoundTrip };
 
 std::string RunCheck(Target target, const std::string& bytes) {
-  const int console = SilenceConsole();
-  std::string flaw = target == Target::kDecompile ? CheckDecompile(bytes)
-                     : target == Target::kCompile ? CheckCompile(bytes)
-                                                  : CheckRoundTrip(bytes);
-  RestoreConsole(console);
-  return flaw;
+  return target == Target::kDecompile ? CheckDecompile(bytes)
+         : target == Target::kCompile ? CheckCompile(bytes)
+                                      : CheckRoundTrip(bytes);
 }
 
 // Runs every file of tests/fuzz/<kind>/<name> through the target's check;

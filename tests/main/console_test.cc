@@ -5,53 +5,43 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace {
 
 TEST(ConsoleTest, BannerAndUsageBytes) {
-  EXPECT_EQ("LEXIMILL v1.0   The easy way to edit the RA language file.\r\n\r\n", BannerText());
-  const std::string usage = UsageText();
-  EXPECT_EQ(
-      "\r\n"
-      "Syntax : LEXIMILL /{Decompile|Compile} <file>\r\n"
-      "\r\n"
-      "/Decompile <file> without the extension, will create a file\r\n"
-      "                  with the same name and the extension .DAT\r\n"
-      "                  This file can be edited with your favourite editor.\r\n"
-      "\r\n"
-      "/Compile <file> without the extension will create a file\r\n"
-      "                with the same name and the extension .RAL\r\n"
-      "                This file is RA2.x ready.\r\n"
-      "\r\n"
-      "LEXIMILL will only handle 1 file at the time.\r\n",
-      usage);
+  EXPECT_EQ(kBanner, BannerText());
+  EXPECT_EQ(kUsage, UsageText());
 }
 
 TEST(ParseCommandLineTest, ModeAndNames) {
+  // The unusual rows, those that show the usage text or whose system does
+  // not tell upper from lower case in names, name their fields.
   struct Row {
     std::vector<std::string> arguments;
-    bool keepDirectoryCase;
-    bool usage;
     Mode mode;
     const char* datName;
     const char* ralName;
+    bool usage = false;
+    bool keepDirectoryCase = true;
   } rows[] = {
-      {{}, true, true, Mode::kNone, "", ""},
-      {{"/D", "a", "b"}, true, true, Mode::kNone, "", ""},
-      {{"/x", "ENGLISH"}, true, false, Mode::kNone, "ENGLISH.DAT", "ENGLISH.RAL"},
-      {{"D", "ENGLISH"}, true, false, Mode::kNone, "ENGLISH.DAT", "ENGLISH.RAL"},
-      {{"/decompile", "english"}, true, false, Mode::kDecompile, "ENGLISH.DAT", "ENGLISH.RAL"},
-      {{"-c", "english"}, true, false, Mode::kCompile, "ENGLISH.DAT", "ENGLISH.RAL"},
-      {{"/Dx", "e"}, true, false, Mode::kDecompile, "E.DAT", "E.RAL"},
-      {{"/D"}, true, false, Mode::kDecompile, ".DAT", ".RAL"},
-      {{"/C", "english.ral"}, true, false, Mode::kCompile, "ENGLISH.RAL.DAT", "ENGLISH.RAL.RAL"},
-      {{"/C", "c:\\ra\\lang\\english"}, true, false, Mode::kCompile,
-       "C:\\RA\\LANG\\ENGLISH.DAT", "C:\\RA\\LANG\\ENGLISH.RAL"},
-      {{"/D", "/home/sysop/ra/english"}, true, false, Mode::kDecompile,
-       "/home/sysop/ra/ENGLISH.DAT", "/home/sysop/ra/ENGLISH.RAL"},
-      {{"/D", "/home/sysop/ra/english"}, false, false, Mode::kDecompile,
-       "/HOME/SYSOP/RA/ENGLISH.DAT", "/HOME/SYSOP/RA/ENGLISH.RAL"},
-      {{"/D", "sub/"}, true, false, Mode::kDecompile, "sub/.DAT", "sub/.RAL"},
-      {{"/D", "\x84ngl\x94sh"}, true, false, Mode::kDecompile, "\x84NGL\x94SH.DAT", "\x84NGL\x94SH.RAL"},
+      {.arguments = {}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true},
+      {.arguments = {"/D", "a", "b"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true},
+      {{"/x", "ENGLISH"}, Mode::kNone, "ENGLISH.DAT", "ENGLISH.RAL"},
+      {{"D", "ENGLISH"}, Mode::kNone, "ENGLISH.DAT", "ENGLISH.RAL"},
+      {{"/decompile", "english"}, Mode::kDecompile, "ENGLISH.DAT", "ENGLISH.RAL"},
+      {{"-c", "english"}, Mode::kCompile, "ENGLISH.DAT", "ENGLISH.RAL"},
+      {{"/Dx", "e"}, Mode::kDecompile, "E.DAT", "E.RAL"},
+      {{"/D"}, Mode::kDecompile, ".DAT", ".RAL"},
+      {{"/C", "english.ral"}, Mode::kCompile, "ENGLISH.RAL.DAT", "ENGLISH.RAL.RAL"},
+      {{"/C", "c:\\ra\\lang\\english"}, Mode::kCompile, "C:\\RA\\LANG\\ENGLISH.DAT", "C:\\RA\\LANG\\ENGLISH.RAL"},
+      {{"/D", "/home/sysop/ra/english"}, Mode::kDecompile, "/home/sysop/ra/ENGLISH.DAT",
+       "/home/sysop/ra/ENGLISH.RAL"},
+      {.arguments = {"/D", "/home/sysop/ra/english"}, .mode = Mode::kDecompile,
+       .datName = "/HOME/SYSOP/RA/ENGLISH.DAT", .ralName = "/HOME/SYSOP/RA/ENGLISH.RAL",
+       .keepDirectoryCase = false},
+      {{"/D", "sub/"}, Mode::kDecompile, "sub/.DAT", "sub/.RAL"},
+      {{"/D", "\x84ngl\x94sh"}, Mode::kDecompile, "\x84NGL\x94SH.DAT", "\x84NGL\x94SH.RAL"},
   };
   for (const Row& row : rows) {
     CommandLine commandLine = ParseCommandLine(row.arguments, row.keepDirectoryCase);
@@ -85,9 +75,19 @@ TEST(ConsoleTest, ProgressLine) {
       {65527, 65535, "Progress :  99.99%\r"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(row.text, ProgressText(row.current, row.count)) << row.current << "/" << row.count;
-    EXPECT_EQ(19u, ProgressText(row.current, row.count).size());  // 18 and the CR
+    const auto line = ProgressText(row.current, row.count);  // 18 characters and the CR
+    EXPECT_EQ(row.text, std::string(line.data(), line.size())) << row.current << "/" << row.count;
   }
+}
+
+TEST(ConsoleTest, DiagnosticLines) {
+  struct Row { Diagnostic diagnostic; const char* text; } rows[] = {
+      {{"ENGLISH.DAT", 324, 1, Severity::kError, "expected prompt 300, found 301"},
+       "ENGLISH.DAT:324:1: error: expected prompt 300, found 301\n"},
+      {{"ENGLISH.DAT", 25, 0, Severity::kNote, "LF line ends"}, "ENGLISH.DAT:25: note: LF line ends\n"},
+      {{"ENGLISH.RAL", 0, 0, Severity::kWarning, "cut"}, "ENGLISH.RAL: warning: cut\n"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.text, DiagnosticText(row.diagnostic));
 }
 
 TEST(ConsoleTest, SummaryAndErrorReport) {

@@ -12,15 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "convert/convert.h"
+#include "convert/statuses.h"
 #include "formats/language_file.h"
 #include "program_runner.h"
 #include "test_support.h"
 
 namespace {
 
-const std::string kOld = "the previous file, which must survive";
-const std::string kErrorPrefix = "\r\nError occured with : ";
 
 // A language file of `count` plain prompts of `size` bytes each.
 std::string LanguageFile(int count, size_t size) {
@@ -95,15 +93,15 @@ TEST(FileSafetyTest, AFullDiskAnywhereFailsWithEfbigAndKeepsTheTarget) {
     const bool textForm = std::string(conversion.target) == "X.DAT";
     for (const Cut& cut : textForm ? TextFormCuts(finished) : LanguageFileCuts(finished)) {
       SCOPED_TRACE(std::string("cut ") + cut.where);
-      WriteWholeFile(scratch.Path(conversion.target), kOld);
+      WriteWholeFile(scratch.Path(conversion.target), kPrevious);
       RunResult result = Convert(scratch, conversion, static_cast<long>(cut.limit));
       EXPECT_EQ(EFBIG, result.status);
-      EXPECT_TRUE(EndsWith(result.output, kErrorPrefix + conversion.target + "\r\n")) << result.output;
-      EXPECT_EQ(kOld, ReadWholeFile(scratch.Path(conversion.target)));
+      EXPECT_TRUE(EndsWith(result.output, ErrorReport(conversion.target))) << result.output;
+      EXPECT_EQ(kPrevious, ReadWholeFile(scratch.Path(conversion.target)));
       EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.RAL"}), ListDirectory(scratch.directory));
     }
     // A limit of exactly the file's size is no cut at all.
-    WriteWholeFile(scratch.Path(conversion.target), kOld);
+    WriteWholeFile(scratch.Path(conversion.target), kPrevious);
     EXPECT_EQ(0, Convert(scratch, conversion, static_cast<long>(finished.size())).status);
     EXPECT_EQ(finished, ReadWholeFile(scratch.Path(conversion.target)));
   }
@@ -121,8 +119,8 @@ TEST(FileSafetyTest, UnwritablePlacesFailBeforeAnythingIsWritten) {
       {"compile", {"/C", "x"}, "X.DAT", KeyedTextForm(3, 10), "X.RAL"},
   };
   struct Row { const char* what; bool lockDirectory; bool lockTarget; bool onWindows; } rows[] = {
-      {"directory may not be written", true, false, false},
-      {"target is write-protected", false, true, true},
+      {.what = "directory may not be written", .lockDirectory = true, .lockTarget = false, .onWindows = false},
+      {.what = "target is write-protected", .lockDirectory = false, .lockTarget = true, .onWindows = true},
   };
   for (const Conversion& conversion : conversions) {
     for (const Row& row : rows) {
@@ -130,7 +128,7 @@ TEST(FileSafetyTest, UnwritablePlacesFailBeforeAnythingIsWritten) {
       if (windows && !row.onWindows) continue;
       Scratch scratch;
       WriteWholeFile(scratch.Path(conversion.input), conversion.inputBytes);
-      WriteWholeFile(scratch.Path(conversion.target), kOld);
+      WriteWholeFile(scratch.Path(conversion.target), kPrevious);
       chmod(scratch.Path(conversion.input).c_str(), 0644);
       chmod(scratch.Path(conversion.target).c_str(), row.lockTarget ? 0444 : 0666);
       chmod(scratch.directory.c_str(), row.lockDirectory ? 0555 : 0777);
@@ -139,10 +137,8 @@ TEST(FileSafetyTest, UnwritablePlacesFailBeforeAnythingIsWritten) {
       options.directory = scratch.directory;
       RunResult result = RunProgram(options);
       EXPECT_EQ(windows ? kWindowsAccessDenied : EACCES, result.status);
-      EXPECT_EQ("LEXIMILL v1.0   The easy way to edit the RA language file.\r\n\r\n" + kErrorPrefix +
-                    conversion.target + "\r\n",
-                result.output);
-      EXPECT_EQ(kOld, ReadWholeFile(scratch.Path(conversion.target)));
+      EXPECT_EQ(kBanner + ErrorReport(conversion.target), result.output);
+      EXPECT_EQ(kPrevious, ReadWholeFile(scratch.Path(conversion.target)));
       EXPECT_EQ(conversion.inputBytes, ReadWholeFile(scratch.Path(conversion.input)));
       EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.RAL"}), ListDirectory(scratch.directory));
     }
@@ -175,7 +171,7 @@ TEST(FileSafetyTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
   Scratch scratch;
   WriteWholeFile(scratch.Path("X.RAL"), LanguageFile(3, 10));
   mkdir(scratch.Path("real").c_str(), 0755);
-  WriteWholeFile(scratch.Path("real/X.DAT"), kOld);
+  WriteWholeFile(scratch.Path("real/X.DAT"), kPrevious);
   ASSERT_EQ(0, symlink("real/X.DAT", scratch.Path("X.DAT").c_str()));
   RunOptions options;
   options.arguments = {"/D", "x"};
@@ -184,7 +180,7 @@ TEST(FileSafetyTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
   struct stat status;
   ASSERT_EQ(0, lstat(scratch.Path("X.DAT").c_str(), &status));
   EXPECT_TRUE(S_ISLNK(status.st_mode));
-  EXPECT_NE(kOld, ReadWholeFile(scratch.Path("real/X.DAT")));
+  EXPECT_NE(kPrevious, ReadWholeFile(scratch.Path("real/X.DAT")));
   EXPECT_EQ(std::vector<std::string>{"X.DAT"}, ListDirectory(scratch.Path("real")));
 }
 
@@ -216,27 +212,27 @@ void FillDisk(const std::string& name) {
 // code for a full disk, and the previous target stays as it was, with no
 // temporary file left behind.
 TEST(FileSafetyTest, FullDiskFailsWithItsCodeAndKeepsTheTarget) {
-  struct Row { const char* what; std::vector<std::string> arguments; const char* input; std::string inputBytes; const char* target; } rows[] = {
+  const Conversion rows[] = {
       {"decompile", {"/D", "x"}, "X.RAL", LanguageFile(50, 200), "X.DAT"},
       {"compile", {"/C", "x"}, "X.DAT", KeyedTextForm(50, 200), "X.RAL"},
   };
-  for (const Row& row : rows) {
+  for (const Conversion& row : rows) {
     SCOPED_TRACE(row.what);
     SmallDisk disk;
     if (!disk.mounted) GTEST_SKIP() << "needs the right to mount a small file system";
     WriteWholeFile(disk.Path(row.input), row.inputBytes);
-    WriteWholeFile(disk.Path(row.target), kOld);
+    WriteWholeFile(disk.Path(row.target), kPrevious);
     ASSERT_EQ(row.inputBytes, ReadWholeFile(disk.Path(row.input)));
-    ASSERT_EQ(kOld, ReadWholeFile(disk.Path(row.target)));
+    ASSERT_EQ(kPrevious, ReadWholeFile(disk.Path(row.target)));
     FillDisk(disk.Path("FILLER"));
     RunOptions options;
     options.arguments = row.arguments;
     options.directory = disk.directory;
     RunResult result = RunProgram(options);
     EXPECT_EQ(TestingWindowsBuild() ? kWindowsDiskFull : ENOSPC, result.status);
-    EXPECT_TRUE(EndsWith(result.output, kErrorPrefix + row.target + "\r\n")) << result.output;
+    EXPECT_TRUE(EndsWith(result.output, ErrorReport(row.target))) << result.output;
     EXPECT_EQ("", result.errors);
-    EXPECT_EQ(kOld, ReadWholeFile(disk.Path(row.target)));
+    EXPECT_EQ(kPrevious, ReadWholeFile(disk.Path(row.target)));
     EXPECT_EQ((std::vector<std::string>{"FILLER", "X.DAT", "X.RAL"}), ListDirectory(disk.directory));
   }
 }
@@ -261,14 +257,14 @@ TEST(FileSafetyTest, ALanguageFileCutAtEveryLengthIsRefusedOrConverted) {
   for (size_t length = 0; length <= whole.size(); ++length) {
     SCOPED_TRACE("length " + std::to_string(length));
     WriteWholeFile(scratch.Path("X.RAL"), whole.substr(0, length));
-    WriteWholeFile(scratch.Path("X.DAT"), kOld);
+    WriteWholeFile(scratch.Path("X.DAT"), kPrevious);
     RunResult result = RunProgram(options);
     ASSERT_EQ(0, result.signal);
     ASSERT_TRUE(result.status == 0 || result.status == kCorruptLanguageFile) << result.status;
     if (result.status == 0) {
       EXPECT_EQ("", TextFormFlaw(ReadWholeFile(scratch.Path("X.DAT")), MixedRecords().size()));
     } else {
-      EXPECT_EQ(kOld, ReadWholeFile(scratch.Path("X.DAT")));
+      EXPECT_EQ(kPrevious, ReadWholeFile(scratch.Path("X.DAT")));
     }
     if (length == whole.size()) {
       EXPECT_EQ(0, result.status) << "the whole file must convert";
@@ -297,13 +293,13 @@ TEST(FileSafetyTest, ATextFormCutAtEveryLineIsRefusedOrCompiled) {
   for (size_t cut : cuts) {
     SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole.size()));
     WriteWholeFile(scratch.Path("X.DAT"), whole.substr(0, cut));
-    WriteWholeFile(scratch.Path("X.RAL"), kOld);
+    WriteWholeFile(scratch.Path("X.RAL"), kPrevious);
     RunResult result = RunProgram(options);
     ASSERT_EQ(0, result.signal);
     // Only the last line may lose its line end and still compile whole.
     const bool complete = cut + 2 >= whole.size();
     EXPECT_EQ(complete ? 0 : kMalformedTextForm, result.status);
-    EXPECT_EQ(complete ? compiled : kOld, ReadWholeFile(scratch.Path("X.RAL")));
+    EXPECT_EQ(complete ? compiled : kPrevious, ReadWholeFile(scratch.Path("X.RAL")));
     EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.RAL"}), ListDirectory(scratch.directory));
   }
 }

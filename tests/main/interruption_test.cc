@@ -7,31 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "convert/statuses.h"
 #include "formats/language_file.h"
 #include "program_runner.h"
 #include "test_support.h"
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
-const std::string kOld = "the previous file, which must survive";
-const std::string kBanner = "LEXIMILL v1.0   The easy way to edit the RA language file.\r\n\r\n";
 // Enough prompts that their progress lines overfill a one-page console.
 constexpr int kPrompts = 800;
 constexpr size_t kTextSize = 20;
-
-// Every entry of the directory, hidden ones too, with its content.
-Files Snapshot(const std::string& directory) {
-  Files files;
-  for (const std::string& name : ListDirectory(directory)) files[name] = ReadWholeFile(directory + "/" + name);
-  return files;
-}
 
 bool HoldsTemporaryFile(const std::string& directory) {
   for (const std::string& name : ListDirectory(directory)) {
@@ -96,7 +86,7 @@ TEST(InterruptionTest, ASignalInTheMiddleKeepsTheTargetAndLeavesNoTemporaryFile)
       SCOPED_TRACE(std::string(conversion.what) + ", signal " + std::to_string(signal));
       Scratch scratch;
       WriteWholeFile(scratch.Path(conversion.input), conversion.inputBytes);
-      WriteWholeFile(scratch.Path(conversion.target), kOld);
+      WriteWholeFile(scratch.Path(conversion.target), kPrevious);
       RunOptions options;
       options.arguments = conversion.arguments;
       options.directory = scratch.directory;
@@ -110,7 +100,7 @@ TEST(InterruptionTest, ASignalInTheMiddleKeepsTheTargetAndLeavesNoTemporaryFile)
       EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.RAL"}), ListDirectory(scratch.directory));
       if (signal == 0) {
         EXPECT_EQ(0, result.status);
-        EXPECT_NE(kOld, ReadWholeFile(scratch.Path(conversion.target)));
+        EXPECT_NE(kPrevious, ReadWholeFile(scratch.Path(conversion.target)));
         continue;
       }
       if (TestingWindowsBuild()) {
@@ -120,29 +110,34 @@ TEST(InterruptionTest, ASignalInTheMiddleKeepsTheTargetAndLeavesNoTemporaryFile)
         EXPECT_EQ(-1, result.status);
       }
       EXPECT_EQ(std::string::npos, result.output.find("Created")) << "the run was not stopped";
-      EXPECT_EQ(kOld, ReadWholeFile(scratch.Path(conversion.target)));
+      EXPECT_EQ(kPrevious, ReadWholeFile(scratch.Path(conversion.target)));
       EXPECT_EQ(conversion.inputBytes, ReadWholeFile(scratch.Path(conversion.input)));
     }
   }
 }
 
+// A file-size limit (RLIMIT_FSIZE) for a run, in bytes; -1 for none.
+struct FileSizeLimit {
+  long bytes = -1;
+};
+
 struct ConsoleRow {
   const char* what;
   std::vector<std::string> arguments;
   Files before;
-  long fileSizeLimit;
   int status;
+  FileSizeLimit limit = {};
 };
 
 // Runs the row in a scratch directory of its own with the given console;
 // `after` is what the directory then holds.
 RunResult RunWithConsole(const ConsoleRow& row, Console console, Files& after) {
   Scratch scratch;
-  for (const auto& [name, content] : row.before) WriteWholeFile(scratch.Path(name), content);
+  CreateFiles(scratch.directory, row.before);
   RunOptions options;
   options.arguments = row.arguments;
   options.directory = scratch.directory;
-  options.fileSizeLimit = row.fileSizeLimit;
+  options.fileSizeLimit = row.limit.bytes;
   options.console = console;
   RunResult result = RunProgram(options);
   after = Snapshot(scratch.directory);
@@ -153,12 +148,13 @@ RunResult RunWithConsole(const ConsoleRow& row, Console console, Files& after) {
 // one: the status and the files must be the same, and no signal may end it.
 TEST(BrokenConsoleTest, ARunEndsAsItWouldWithAWorkingConsole) {
   const ConsoleRow rows[] = {
-      {"decompile", {"/D", "x"}, {{"X.RAL", LanguageFile()}, {"X.DAT", kOld}}, -1, 0},
-      {"decompile of a corrupt file", {"/D", "x"}, {{"X.RAL", CorruptLanguageFile(400)}, {"X.DAT", kOld}}, -1,
+      {"decompile", {"/D", "x"}, {{"X.RAL", LanguageFile()}, {"X.DAT", kPrevious}}, 0},
+      {"decompile of a corrupt file", {"/D", "x"}, {{"X.RAL", CorruptLanguageFile(400)}, {"X.DAT", kPrevious}},
        kCorruptLanguageFile},
-      {"compile", {"/C", "x"}, {{"X.DAT", TextForm()}, {"X.RAL", kOld}}, -1, 0},
-      {"compile of a text form cut short", {"/C", "x"}, {{"X.DAT", CutTextForm()}, {"X.RAL", kOld}}, -1, 255},
-      {"compile onto a full disk", {"/C", "x"}, {{"X.DAT", TextForm()}, {"X.RAL", kOld}}, 10000, EFBIG},
+      {"compile", {"/C", "x"}, {{"X.DAT", TextForm()}, {"X.RAL", kPrevious}}, 0},
+      {"compile of a text form cut short", {"/C", "x"}, {{"X.DAT", CutTextForm()}, {"X.RAL", kPrevious}}, 255},
+      {"compile onto a full disk", {"/C", "x"}, {{"X.DAT", TextForm()}, {"X.RAL", kPrevious}}, EFBIG,
+       FileSizeLimit{10000}},
   };
   const struct { const char* what; Console console; } consoles[] = {
       {"closed", Console::kClosed},
@@ -169,7 +165,7 @@ TEST(BrokenConsoleTest, ARunEndsAsItWouldWithAWorkingConsole) {
   };
   for (const ConsoleRow& row : rows) {
     SCOPED_TRACE(row.what);
-    if (row.fileSizeLimit >= 0 && TestingWindowsBuild()) continue;  // a POSIX resource limit
+    if (row.limit.bytes >= 0 && TestingWindowsBuild()) continue;  // a POSIX resource limit
     Files expected;
     RunResult working = RunWithConsole(row, Console::kPipe, expected);
     EXPECT_EQ(row.status, working.status);

@@ -19,25 +19,8 @@
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
-// A directory entry given as this content is created as a directory.
-const std::string kDirectory = "<directory>";
 // A row's expected status where Windows reports the same failure with its own code.
 constexpr int kSameOnWindows = -1;
-
-const std::string kBanner = "LEXIMILL v1.0   The easy way to edit the RA language file.\r\n\r\n";
-
-std::string Usage() {
-  return "\r\nSyntax : LEXIMILL /{Decompile|Compile} <file>\r\n\r\n"
-         "/Decompile <file> without the extension, will create a file\r\n"
-         "                  with the same name and the extension .DAT\r\n"
-         "                  This file can be edited with your favourite editor.\r\n\r\n"
-         "/Compile <file> without the extension will create a file\r\n"
-         "                with the same name and the extension .RAL\r\n"
-         "                This file is RA2.x ready.\r\n\r\n"
-         "LEXIMILL will only handle 1 file at the time.\r\n";
-}
 
 // Progress lines 1..upTo of `count`; printf's rounding is exact for the
 // counts used here, which have no halves.
@@ -50,12 +33,6 @@ std::string Progress(int upTo, int count) {
   }
   return text;
 }
-
-std::string Summary(const std::string& name, int count) {
-  return "Created " + name + " with " + std::to_string(count) + " language-prompts.\r\n";
-}
-
-std::string Error(const std::string& name) { return "\r\nError occured with : " + name + "\r\n"; }
 
 const std::string kF6 = "\xB0\xB0\xB0\xB0\xB0\xB0";
 
@@ -94,6 +71,14 @@ std::string Ral(const std::vector<std::string>& records) {
 }
 std::string Dat(int count) { return TextFormHeader(count) + Lines(count); }
 
+// Where the Windows build ends otherwise than a row says: with its own code
+// for the same failure, or with other console bytes (it upper-cases a name
+// whole, directories included).
+struct OnWindows {
+  int status = kSameOnWindows;
+  std::optional<std::string> output = std::nullopt;
+};
+
 struct Case {
   const char* name;
   std::vector<std::string> arguments;
@@ -101,10 +86,7 @@ struct Case {
   std::string output;
   int status;
   Files after;
-  int windowsStatus = kSameOnWindows;
-  // The console bytes where Windows prints other ones: it upper-cases a
-  // name whole, directories included.
-  std::optional<std::string> windowsOutput = std::nullopt;
+  OnWindows windows = {};
 };
 
 Files Plus(Files files, const std::string& name, const std::string& content) {
@@ -112,118 +94,71 @@ Files Plus(Files files, const std::string& name, const std::string& content) {
   return files;
 }
 
-void CreateFiles(const std::string& directory, const Files& files) {
-  for (const auto& [name, content] : files) {
-    std::string path = directory + "/" + name;
-    if (content == kDirectory) {
-      mkdir(path.c_str(), 0755);
-    } else {
-      WriteWholeFile(path, content);
-    }
-  }
-}
-
-// Every entry under the directory with its content, named by its path
-// below `prefix` ("sub", "sub/X.DAT").
-Files Snapshot(const std::string& directory, const std::string& prefix = "") {
-  Files files;
-  for (const std::string& name : ListDirectory(directory)) {
-    std::string path = directory + "/" + name;
-    struct stat status;
-    lstat(path.c_str(), &status);
-    if (S_ISDIR(status.st_mode)) {
-      files[prefix + name] = kDirectory;
-      files.merge(Snapshot(path, prefix + name + "/"));
-    } else {
-      files[prefix + name] = ReadWholeFile(path);
-    }
-  }
-  return files;
-}
-
-// A compact description of where two file sets differ.
-std::string Difference(const Files& expected, const Files& actual) {
-  std::string report;
-  for (const auto& [name, content] : expected) {
-    auto found = actual.find(name);
-    if (found == actual.end()) report += "missing " + name + "; ";
-    else if (found->second != content) report += "different " + name + "; ";
-  }
-  for (const auto& [name, content] : actual) {
-    if (expected.count(name) == 0) report += "unexpected " + name + "; ";
-  }
-  return report;
-}
-
 void RunCase(const Case& row) {
   SCOPED_TRACE(row.name);
-  std::string directory = MakeScratchDirectory();
-  CreateFiles(directory, row.before);
+  Scratch scratch;
+  CreateFiles(scratch.directory, row.before);
   RunOptions options;
   options.arguments = row.arguments;
-  options.directory = directory;
+  options.directory = scratch.directory;
   RunResult result = RunProgram(options);
   const bool windows = TestingWindowsBuild();
-  int status = windows && row.windowsStatus != kSameOnWindows ? row.windowsStatus : row.status;
+  int status = windows && row.windows.status != kSameOnWindows ? row.windows.status : row.status;
   EXPECT_EQ(status, result.status);
-  EXPECT_EQ(windows && row.windowsOutput ? *row.windowsOutput : row.output, result.output);
+  EXPECT_EQ(windows && row.windows.output ? *row.windows.output : row.output, result.output);
   EXPECT_EQ("", result.errors);
-  Files after = Snapshot(directory);
-  EXPECT_EQ("", Difference(row.after, after));
-  RemoveTree(directory);
+  EXPECT_EQ("", Difference(row.after, Snapshot(scratch.directory)));
 }
-
-const std::string kOld = "the previous file, which must survive";
 
 Files Both(int count) { return {{"X.RAL", Ral(count)}, {"X.DAT", Dat(count)}}; }
 
 std::vector<Case> DriverCases() {
   return {
-      {"no arguments", {}, {}, kBanner + Usage(), 0, {}},
-      {"three arguments", {"/D", "x", "y"}, {{"X.RAL", Ral(1)}}, kBanner + Usage(), 0, {{"X.RAL", Ral(1)}}},
+      {"no arguments", {}, {}, kBanner + kUsage, 0, {}},
+      {"three arguments", {"/D", "x", "y"}, {{"X.RAL", Ral(1)}}, kBanner + kUsage, 0, {{"X.RAL", Ral(1)}}},
       {"no mode", {"/x", "x"}, {{"X.RAL", Ral(1)}}, kBanner, 0, {{"X.RAL", Ral(1)}}},
       {"one-byte switch", {"D", "x"}, {{"X.RAL", Ral(1)}}, kBanner, 0, {{"X.RAL", Ral(1)}}},
-      {"switch alone", {"/D"}, {}, kBanner + Error(".RAL"), 2, {}},
-      {"missing language file", {"/Decompile", "none"}, {}, kBanner + Error("NONE.RAL"), 2, {}},
-      {"missing text form", {"-c", "none"}, {}, kBanner + Error("NONE.DAT"), 2, {}},
-      {"missing directory", {"/D", "nodir/x"}, {}, kBanner + Error("nodir/X.RAL"), 2, {}, 3,
-       kBanner + Error("NODIR/X.RAL")},
-      {"a file as directory", {"/D", "X.RAL/x"}, {{"X.RAL", kOld}},
-       kBanner + Error("X.RAL/X.RAL"), 20, {{"X.RAL", kOld}}, 3},
+      {"switch alone", {"/D"}, {}, kBanner + ErrorReport(".RAL"), 2, {}},
+      {"missing language file", {"/Decompile", "none"}, {}, kBanner + ErrorReport("NONE.RAL"), 2, {}},
+      {"missing text form", {"-c", "none"}, {}, kBanner + ErrorReport("NONE.DAT"), 2, {}},
+      {"missing directory", {"/D", "nodir/x"}, {}, kBanner + ErrorReport("nodir/X.RAL"), 2, {},
+       OnWindows{.status = 3, .output = kBanner + ErrorReport("NODIR/X.RAL")}},
+      {"a file as directory", {"/D", "X.RAL/x"}, {{"X.RAL", kPrevious}},
+       kBanner + ErrorReport("X.RAL/X.RAL"), 20, {{"X.RAL", kPrevious}}, OnWindows{.status = 3}},
       {"language file is a directory", {"/D", "x"}, {{"X.RAL", kDirectory}},
-       kBanner + Error("X.RAL"), 21, {{"X.RAL", kDirectory}}, 5},
+       kBanner + ErrorReport("X.RAL"), 21, {{"X.RAL", kDirectory}}, OnWindows{.status = 5}},
       {"text form is a directory", {"/C", "x"}, {{"X.DAT", kDirectory}},
-       kBanner + Error("X.DAT"), 21, {{"X.DAT", kDirectory}}, 5},
+       kBanner + ErrorReport("X.DAT"), 21, {{"X.DAT", kDirectory}}, OnWindows{.status = 5}},
       // Windows finds "SUB" whatever its case; elsewhere the directory keeps it.
       {"directory in lower case", {"/D", "sub/x"}, {{"sub", kDirectory}, {"sub/X.RAL", Ral(1)}},
-       kBanner + Progress(1, 1) + Summary("sub/X.DAT", 1), 0,
-       {{"sub", kDirectory}, {"sub/X.RAL", Ral(1)}, {"sub/X.DAT", Dat(1)}}, kSameOnWindows,
-       kBanner + Progress(1, 1) + Summary("SUB/X.DAT", 1)},
+       kBanner + Progress(1, 1) + SummaryLine("sub/X.DAT", 1), 0,
+       {{"sub", kDirectory}, {"sub/X.RAL", Ral(1)}, {"sub/X.DAT", Dat(1)}},
+       OnWindows{.output = kBanner + Progress(1, 1) + SummaryLine("SUB/X.DAT", 1)}},
   };
 }
 
 std::vector<Case> DecompileCases() {
-  Files withOld = {{"X.RAL", Ral(3)}, {"X.DAT", kOld}};
+  Files withOld = {{"X.RAL", Ral(3)}, {"X.DAT", kPrevious}};
   std::vector<std::string> odd = {"\x0E\xFF", "\x0E\xFF", "", "\x0E" "ab\xFF", "\x07" "a$b\x1B[0m\r\n"};
   std::string oddDat = TextFormHeader(5) + "001 0E 1:*\xB0\xB0\xB0\xB0\xB0: \r\n" + "002 0E 1:*\xB0\xB0\xB0\xB0\xB0: \r\n" +
                        "003 00 0:" + kF6 + ": \r\n" + "004 0E -1:\xB0\xB0\xB0\xB0\xB0: ab\r\n" +
                        "005 07 0:" + kF6 + ": a$24b$1B[0m$0D$0A\r\n";
   return {
-      {"one prompt", {"/D", "x"}, {{"X.RAL", Ral(1)}}, kBanner + Progress(1, 1) + Summary("X.DAT", 1), 0, Both(1)},
-      {"three prompts", {"/d", "x"}, {{"X.RAL", Ral(3)}}, kBanner + Progress(3, 3) + Summary("X.DAT", 3), 0, Both(3)},
+      {"one prompt", {"/D", "x"}, {{"X.RAL", Ral(1)}}, kBanner + Progress(1, 1) + SummaryLine("X.DAT", 1), 0, Both(1)},
+      {"three prompts", {"/d", "x"}, {{"X.RAL", Ral(3)}}, kBanner + Progress(3, 3) + SummaryLine("X.DAT", 3), 0, Both(3)},
       {"650 prompts", {"/D", "x"}, {{"X.RAL", Ral(650)}},
-       kBanner + Progress(650, 650) + Summary("X.DAT", 650), 0, Both(650)},
-      {"replaces the text form", {"/D", "x"}, withOld, kBanner + Progress(3, 3) + Summary("X.DAT", 3), 0, Both(3)},
-      {"no prompts", {"/D", "x"}, {{"X.RAL", Ral(0)}}, kBanner + Summary("X.DAT", 0), 0,
+       kBanner + Progress(650, 650) + SummaryLine("X.DAT", 650), 0, Both(650)},
+      {"replaces the text form", {"/D", "x"}, withOld, kBanner + Progress(3, 3) + SummaryLine("X.DAT", 3), 0, Both(3)},
+      {"no prompts", {"/D", "x"}, {{"X.RAL", Ral(0)}}, kBanner + SummaryLine("X.DAT", 0), 0,
        {{"X.RAL", Ral(0)}, {"X.DAT", TextFormHeader(0)}}},
       {"placeholders, empty and escaped records", {"/D", "x"}, {{"X.RAL", Ral(odd)}},
-       kBanner + Progress(5, 5) + Summary("X.DAT", 5), 0, {{"X.RAL", Ral(odd)}, {"X.DAT", oddDat}}},
+       kBanner + Progress(5, 5) + SummaryLine("X.DAT", 5), 0, {{"X.RAL", Ral(odd)}, {"X.DAT", oddDat}}},
       {"text form to replace is a directory", {"/D", "x"}, {{"X.RAL", Ral(1)}, {"X.DAT", kDirectory}},
-       kBanner + Error("X.DAT"), 21, {{"X.RAL", Ral(1)}, {"X.DAT", kDirectory}}, 5},
-      {"too short for its count", {"/D", "x"}, Plus(withOld, "X.RAL", "\x01"), kBanner + Error("X.RAL"),
+       kBanner + ErrorReport("X.DAT"), 21, {{"X.RAL", Ral(1)}, {"X.DAT", kDirectory}}, OnWindows{.status = 5}},
+      {"too short for its count", {"/D", "x"}, Plus(withOld, "X.RAL", "\x01"), kBanner + ErrorReport("X.RAL"),
        100, Plus(withOld, "X.RAL", "\x01")},
       {"slot beyond the end", {"/D", "x"}, Plus(withOld, "X.RAL", std::string("\x01\x00\x40\x40", 4)),
-       kBanner + Error("X.RAL"), 100, Plus(withOld, "X.RAL", std::string("\x01\x00\x40\x40", 4))},
+       kBanner + ErrorReport("X.RAL"), 100, Plus(withOld, "X.RAL", std::string("\x01\x00\x40\x40", 4))},
   };
 }
 
@@ -232,7 +167,7 @@ std::string Text(int count, const std::string& lines) {
 }
 
 std::vector<Case> CompileCases() {
-  Files withOld = {{"X.RAL", kOld}};
+  Files withOld = {{"X.RAL", kPrevious}};
   auto failing = [&withOld](const char* name, const std::string& dat, const std::string& output) {
     return Case{name, {"/C", "x"}, Plus(withOld, "X.DAT", dat), output, 255, Plus(withOld, "X.DAT", dat)};
   };
@@ -252,52 +187,52 @@ std::vector<Case> CompileCases() {
            std::string(6 - keys, '\xB0') + ": " + std::string(keys ? 248 - keys : 250, 'x') + "\r\n";
   }
   return {
-      {"one prompt", {"/C", "x"}, {{"X.DAT", Dat(1)}}, kBanner + Progress(1, 1) + Summary("X.RAL", 1), 0, Both(1)},
-      {"three prompts", {"/c", "x"}, {{"X.DAT", Dat(3)}}, kBanner + Progress(3, 3) + Summary("X.RAL", 3), 0, Both(3)},
+      {"one prompt", {"/C", "x"}, {{"X.DAT", Dat(1)}}, kBanner + Progress(1, 1) + SummaryLine("X.RAL", 1), 0, Both(1)},
+      {"three prompts", {"/c", "x"}, {{"X.DAT", Dat(3)}}, kBanner + Progress(3, 3) + SummaryLine("X.RAL", 3), 0, Both(3)},
       {"650 prompts", {"/C", "x"}, {{"X.DAT", Dat(650)}},
-       kBanner + Progress(650, 650) + Summary("X.RAL", 650), 0, Both(650)},
-      {"replaces the language file", {"/C", "x"}, {{"X.DAT", Dat(3)}, {"X.RAL", kOld}},
-       kBanner + Progress(3, 3) + Summary("X.RAL", 3), 0, Both(3)},
+       kBanner + Progress(650, 650) + SummaryLine("X.RAL", 650), 0, Both(650)},
+      {"replaces the language file", {"/C", "x"}, {{"X.DAT", Dat(3)}, {"X.RAL", kPrevious}},
+       kBanner + Progress(3, 3) + SummaryLine("X.RAL", 3), 0, Both(3)},
       {"comments between prompt lines", {"/C", "x"}, {{"X.DAT", commented}},
-       kBanner + Progress(3, 3) + Summary("X.RAL", 3), 0, {{"X.DAT", commented}, {"X.RAL", Ral(3)}}},
+       kBanner + Progress(3, 3) + SummaryLine("X.RAL", 3), 0, {{"X.DAT", commented}, {"X.RAL", Ral(3)}}},
       {"lower-case lines= and number forms", {"/C", "x"}, {{"X.DAT", forms}},
-       kBanner + Progress(12, 12) + Summary("X.RAL", 12), 0, {{"X.DAT", forms}, {"X.RAL", Ral(12)}}},
+       kBanner + Progress(12, 12) + SummaryLine("X.RAL", 12), 0, {{"X.DAT", forms}, {"X.RAL", Ral(12)}}},
       {"keyed line without separator, keys on a keyless prompt", {"/C", "x"}, {{"X.DAT", odd}},
-       kBanner + Progress(3, 3) + Summary("X.RAL", 3), 0, {{"X.DAT", odd}, {"X.RAL", Ral(oddRecords)}}},
+       kBanner + Progress(3, 3) + SummaryLine("X.RAL", 3), 0, {{"X.DAT", odd}, {"X.RAL", Ral(oddRecords)}}},
       {"language file to replace is a directory", {"/C", "x"}, {{"X.DAT", Dat(1)}, {"X.RAL", kDirectory}},
-       kBanner + Error("X.RAL"), 21, {{"X.DAT", Dat(1)}, {"X.RAL", kDirectory}}, 5},
-      {"no prompts", {"/C", "x"}, {{"X.DAT", "LINES=0\r\n"}}, kBanner + Summary("X.RAL", 0), 0,
+       kBanner + ErrorReport("X.RAL"), 21, {{"X.DAT", Dat(1)}, {"X.RAL", kDirectory}}, OnWindows{.status = 5}},
+      {"no prompts", {"/C", "x"}, {{"X.DAT", "LINES=0\r\n"}}, kBanner + SummaryLine("X.RAL", 0), 0,
        {{"X.DAT", "LINES=0\r\n"}, {"X.RAL", Ral(0)}}},
       {"lines after the count are not read", {"/C", "x"}, {{"X.DAT", Text(1, line1 + "garbage\r\n")}},
-       kBanner + Progress(1, 1) + Summary("X.RAL", 1), 0,
+       kBanner + Progress(1, 1) + SummaryLine("X.RAL", 1), 0,
        {{"X.DAT", Text(1, line1 + "garbage\r\n")}, {"X.RAL", Ral(1)}}},
-      failing("empty text form", "", kBanner + Error("X.DAT")),
-      failing("no LINES= line", "COUNT=3\r\n" + Lines(3), kBanner + Error("X.DAT")),
-      failing("count does not parse", "LINES=3 \r\n" + Lines(3), kBanner + Error("X.DAT")),
-      failing("blank before LINES=", " LINES=3\r\n" + Lines(3), kBanner + Error("X.DAT")),
-      failing("wrong prompt number", Text(3, line1 + line3), kBanner + Progress(1, 3) + Error("X.DAT")),
+      failing("empty text form", "", kBanner + ErrorReport("X.DAT")),
+      failing("no LINES= line", "COUNT=3\r\n" + Lines(3), kBanner + ErrorReport("X.DAT")),
+      failing("count does not parse", "LINES=3 \r\n" + Lines(3), kBanner + ErrorReport("X.DAT")),
+      failing("blank before LINES=", " LINES=3\r\n" + Lines(3), kBanner + ErrorReport("X.DAT")),
+      failing("wrong prompt number", Text(3, line1 + line3), kBanner + Progress(1, 3) + ErrorReport("X.DAT")),
       failing("number followed by a blank", Text(3, line1 + line2 + "3   07 0:" + kF6 + ": x\r\n"),
-              kBanner + Progress(2, 3) + Error("X.DAT")),
-      failing("wrong key count", Text(1, "001 0E 2:KK\xB0\xB0\xB0\xB0: x\r\n"), kBanner + Error("X.DAT")),
+              kBanner + Progress(2, 3) + ErrorReport("X.DAT")),
+      failing("wrong key count", Text(1, "001 0E 2:KK\xB0\xB0\xB0\xB0: x\r\n"), kBanner + ErrorReport("X.DAT")),
       failing("empty line among prompts", Text(3, line1 + "\r\n" + line2 + line3),
-              kBanner + Progress(1, 3) + Error("X.DAT")),
-      failing("text form ends early", Text(3, line1 + line2), kBanner + Progress(2, 3) + Error("X.DAT")),
+              kBanner + Progress(1, 3) + ErrorReport("X.DAT")),
+      failing("text form ends early", Text(3, line1 + line2), kBanner + Progress(2, 3) + ErrorReport("X.DAT")),
       failing("comment after the last line", Text(3, line1 + line2 + ";end\r\n"),
-              kBanner + Progress(2, 3) + Error("X.DAT")),
+              kBanner + Progress(2, 3) + ErrorReport("X.DAT")),
       failing("ends inside the colour column", Text(3, line1 + line2 + "003 0\r\n"),
-              kBanner + Progress(2, 3) + Error("X.DAT")),
+              kBanner + Progress(2, 3) + ErrorReport("X.DAT")),
       failing("ends before the key count", Text(3, line1 + "002 0E\r\n" + line3),
-              kBanner + Progress(1, 3) + Error("X.DAT")),
+              kBanner + Progress(1, 3) + ErrorReport("X.DAT")),
       failing("record over 255 bytes", Text(1, "001 0E 1:K\xB0\xB0\xB0\xB0\xB0: " + std::string(253, 'x') + "\r\n"),
-              kBanner + Error("X.DAT")),
+              kBanner + ErrorReport("X.DAT")),
       failing("line over 4096 characters", Text(1, "001 0E 1:K\xB0\xB0\xB0\xB0\xB0: " + std::string(5000, '$') + "\r\n"),
-              kBanner + Error("X.DAT")),
-      failing("prompt 1000", Text(1000, Lines(1000)), kBanner + Progress(999, 1000) + Error("X.DAT")),
+              kBanner + ErrorReport("X.DAT")),
+      failing("prompt 1000", Text(1000, Lines(1000)), kBanner + Progress(999, 1000) + ErrorReport("X.DAT")),
       {"index too large for the format", {"/C", "x"}, Plus(withOld, "X.DAT", "LINES=40000\r\n" + Lines(3)),
-       kBanner + Error("X.RAL"), 101, Plus(withOld, "X.DAT", "LINES=40000\r\n" + Lines(3))},
+       kBanner + ErrorReport("X.RAL"), 101, Plus(withOld, "X.DAT", "LINES=40000\r\n" + Lines(3))},
       // 300 records of 251 bytes: the 256th would begin above offset 65280.
       {"prompts too large for the format", {"/C", "x"}, Plus(withOld, "X.DAT", big),
-       kBanner + Progress(255, 300) + Error("X.RAL"), 101, Plus(withOld, "X.DAT", big)},
+       kBanner + Progress(255, 300) + ErrorReport("X.RAL"), 101, Plus(withOld, "X.DAT", big)},
   };
 }
 
@@ -310,25 +245,24 @@ TEST(ProgramTest, ConsoleThatCannotBeWritten) {
       {"pipe closed unread", Console::kEarlyClosedPipe},
   };
   struct Run { std::vector<std::string> arguments; Files before; int status; Files after; } runs[] = {
-      {{"/D", "x"}, {{"X.RAL", Ral(650)}, {"X.DAT", kOld}}, 0, Both(650)},
-      {{"/C", "x"}, {{"X.DAT", Dat(650)}, {"X.RAL", kOld}}, 0, Both(650)},
+      {{"/D", "x"}, {{"X.RAL", Ral(650)}, {"X.DAT", kPrevious}}, 0, Both(650)},
+      {{"/C", "x"}, {{"X.DAT", Dat(650)}, {"X.RAL", kPrevious}}, 0, Both(650)},
       {{"/D", "none"}, {}, 2, {}},
   };
   for (const ConsoleRow& console : consoles) {
     for (const Run& run : runs) {
       SCOPED_TRACE(std::string(console.what) + ", " + run.arguments[0] + " " + run.arguments[1]);
-      std::string directory = MakeScratchDirectory();
-      CreateFiles(directory, run.before);
+      Scratch scratch;
+      CreateFiles(scratch.directory, run.before);
       RunOptions options;
       options.arguments = run.arguments;
-      options.directory = directory;
+      options.directory = scratch.directory;
       options.console = console.console;
       RunResult result = RunProgram(options);
       EXPECT_EQ(0, result.signal);
       EXPECT_EQ(run.status, result.status);
       EXPECT_EQ("", result.errors);
-      EXPECT_EQ("", Difference(run.after, Snapshot(directory)));
-      RemoveTree(directory);
+      EXPECT_EQ("", Difference(run.after, Snapshot(scratch.directory)));
     }
   }
 }

@@ -1,4 +1,5 @@
-// The file layer on POSIX systems.
+// The file and process layer on POSIX systems. Both share the one pending
+// temporary file, which an interruption or an early end must remove.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,13 +9,16 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
-#include "formats/files.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace {
 
 // The temporary file that is still open, so that an interruption or an
-// early end can remove it. Only one output file is open at a time.
+// early end can remove it. Only one output file is open at a time. A fixed
+// array, since the signal handler reads it and may not allocate.
 char pendingTemporary[PATH_MAX + 32];
 
 constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -89,7 +93,8 @@ std::string DirectoryPart(const std::string& name) {
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-// Makes sure a rename that has just happened survives a power cut.
+// Makes a rename that has just happened survive a power cut: until the
+// directory is synced, the system may forget the new name.
 void SyncDirectory(const std::string& name) {
   std::string directory = DirectoryPart(name);
   int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_CLOEXEC);
@@ -110,9 +115,33 @@ void FillClosedStandardDescriptors() {
   }
 }
 
+// Writes all of `text` to descriptor `fd`, or as much as a closed or full
+// stream takes.
+void WriteStream(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t count = write(fd, text.data(), text.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;  // a closed or full console loses the text, nothing more
+    text.remove_prefix(static_cast<size_t>(count));
+  }
+}
+
 }  // namespace
 
+InputFile::InputFile(InputFile&& other) noexcept : handle(std::exchange(other.handle, -1)) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    CloseInput(*this);
+    handle = std::exchange(other.handle, -1);
+  }
+  return *this;
+}
+
+InputFile::~InputFile() { CloseInput(*this); }
+
 int OpenInput(const std::string& name, InputFile& file) {
+  CloseInput(file);
   int fd = open(name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat status;
@@ -129,35 +158,63 @@ int OpenInput(const std::string& name, InputFile& file) {
   return 0;
 }
 
-int InputLength(const InputFile& file, uint64_t& length) {
-  struct stat status;
-  if (fstat(FileDescriptor(file.handle), &status) != 0) return errno;
-  length = static_cast<uint64_t>(status.st_size);
-  return 0;
+int ReadInput(InputFile& file, char* destination, size_t size, size_t& got) {
+  got = 0;
+  for (;;) {
+    ssize_t count = read(FileDescriptor(file.handle), destination, size);
+    if (count >= 0) {
+      got = static_cast<size_t>(count);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
 }
 
-int ReadInput(const InputFile& file, uint64_t offset, unsigned char* destination,
-              size_t size, size_t& got) {
-  got = 0;
-  while (got < size) {
-    ssize_t count = pread(FileDescriptor(file.handle), destination + got, size - got,
-                          static_cast<off_t>(offset + got));
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (count == 0) break;
-    got += static_cast<size_t>(count);
+int ReadInputUpTo(InputFile& file, size_t limit, std::string& bytes) {
+  bytes.clear();
+  bytes.reserve(limit + 1);
+  // Read in pieces, so that only what the file holds is ever touched.
+  char piece[16384];
+  while (bytes.size() <= limit) {
+    const size_t room = limit + 1 - bytes.size();
+    size_t got = 0;
+    int code = ReadInput(file, piece, room < sizeof piece ? room : sizeof piece, got);
+    if (code != 0) return code;
+    if (got == 0) break;
+    bytes.append(piece, got);
   }
   return 0;
 }
 
 void CloseInput(InputFile& file) {
-  if (file.handle >= 0) close(FileDescriptor(file.handle));
+  if (file.handle >= 0) close(FileDescriptor(file.handle));  // read only: nothing is lost
   file.handle = -1;
 }
 
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : handle(std::exchange(other.handle, -1)),
+      target(std::move(other.target)),
+      temporary(std::move(other.temporary)),
+      mode(other.mode) {
+  other.temporary.clear();
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    DiscardOutput(*this);
+    handle = std::exchange(other.handle, -1);
+    target = std::move(other.target);
+    temporary = std::move(other.temporary);
+    other.temporary.clear();
+    mode = other.mode;
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() { DiscardOutput(*this); }
+
 int CreateOutput(const std::string& target, OutputFile& file) {
+  DiscardOutput(file);
   file.target = ResolveLink(target);
   int code = ProbeTarget(file.target, file.mode);
   if (code != 0) return code;
@@ -168,7 +225,7 @@ int CreateOutput(const std::string& target, OutputFile& file) {
   int fd = mkostemp(pendingTemporary, O_CLOEXEC);
   code = fd < 0 ? errno : 0;
   if (fd < 0) pendingTemporary[0] = '\0';
-  file.temporary = pendingTemporary;
+  if (fd >= 0) file.temporary = pendingTemporary;
   RestoreSignals(previous);
   if (code != 0) return code;
   file.handle = fd;
@@ -180,17 +237,14 @@ int CreateOutput(const std::string& target, OutputFile& file) {
   return 0;
 }
 
-int WriteOutput(const OutputFile& file, uint64_t offset, const unsigned char* data,
-                size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t count = pwrite(FileDescriptor(file.handle), data + done, size - done,
-                           static_cast<off_t>(offset + done));
+int WriteOutput(OutputFile& file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t count = write(FileDescriptor(file.handle), bytes.data(), bytes.size());
     if (count < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    done += static_cast<size_t>(count);
+    bytes.remove_prefix(static_cast<size_t>(count));
   }
   return 0;
 }
@@ -198,6 +252,7 @@ int WriteOutput(const OutputFile& file, uint64_t offset, const unsigned char* da
 int CommitOutput(OutputFile& file) {
   int fd = FileDescriptor(file.handle);
   int code = 0;
+  // EINVAL: a file that cannot be synced (a special file) has nothing to lose.
   if (fsync(fd) != 0 && errno != EINVAL) code = errno;
   if (code != 0) {
     DiscardOutput(file);
@@ -215,6 +270,7 @@ int CommitOutput(OutputFile& file) {
     RemovePendingTemporary();
   }
   pendingTemporary[0] = '\0';
+  file.temporary.clear();
   RestoreSignals(previous);
   if (code == 0) SyncDirectory(file.target);
   return code;
@@ -223,19 +279,16 @@ int CommitOutput(OutputFile& file) {
 void DiscardOutput(OutputFile& file) {
   if (file.handle >= 0) close(FileDescriptor(file.handle));
   file.handle = -1;
+  if (file.temporary.empty()) return;
+  file.temporary.clear();
   sigset_t previous = BlockInterruptions();
   RemovePendingTemporary();
   RestoreSignals(previous);
 }
 
-void WriteConsole(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t count = write(STDOUT_FILENO, text.data(), text.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;  // a closed or full console loses the text, nothing more
-    text.remove_prefix(static_cast<size_t>(count));
-  }
-}
+void WriteStandardOutput(std::string_view text) { WriteStream(STDOUT_FILENO, text); }
+
+void WriteStandardError(std::string_view text) { WriteStream(STDERR_FILENO, text); }
 
 void PrepareProcess() {
   FillClosedStandardDescriptors();

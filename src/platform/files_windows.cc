@@ -1,5 +1,7 @@
-// The file layer on Windows. Names go to the system as the bytes typed,
-// through the ANSI functions, and every failure returns GetLastError().
+// The file and process layer on Windows. Names go to the system as the
+// bytes typed, through the ANSI functions, and every failure returns
+// GetLastError(). Both share the one pending temporary file, which an
+// interruption or an early end must remove.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -14,12 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
-#include "formats/files.h"
-
-// <windows.h> maps WriteConsole onto WriteConsoleA; the layer's own
-// function of that name must keep it.
-#undef WriteConsole
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -57,16 +57,6 @@ HANDLE HandleOf(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 // The part of `remaining` that one transfer call moves.
 DWORD TransferSize(size_t remaining, size_t largest) {
   return static_cast<DWORD>(remaining < largest ? remaining : largest);
-}
-
-// An OVERLAPPED that makes a ReadFile or WriteFile on a synchronous handle
-// work at byte `offset`, whatever the file pointer.
-OVERLAPPED AtOffset(uint64_t offset) {
-  OVERLAPPED at;
-  std::memset(&at, 0, sizeof at);
-  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  return at;
 }
 
 // Removes the pending temporary file and forgets it. With `closeHandle` its
@@ -169,7 +159,20 @@ int CreateTemporary(const std::string& name, uint32_t attributes, HANDLE& handle
 
 }  // namespace
 
+InputFile::InputFile(InputFile&& other) noexcept : handle(std::exchange(other.handle, -1)) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    CloseInput(*this);
+    handle = std::exchange(other.handle, -1);
+  }
+  return *this;
+}
+
+InputFile::~InputFile() { CloseInput(*this); }
+
 int OpenInput(const std::string& name, InputFile& file) {
+  CloseInput(file);
   // A directory fails here with ERROR_ACCESS_DENIED, as Windows reports it.
   HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -178,27 +181,32 @@ int OpenInput(const std::string& name, InputFile& file) {
   return 0;
 }
 
-int InputLength(const InputFile& file, uint64_t& length) {
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(HandleOf(file.handle), &size)) return LastError();
-  length = static_cast<uint64_t>(size.QuadPart);
+int ReadInput(InputFile& file, char* destination, size_t size, size_t& got) {
+  got = 0;
+  DWORD count = 0;
+  if (!ReadFile(HandleOf(file.handle), destination, TransferSize(size, kLargestTransfer), &count,
+                nullptr)) {
+    int code = LastError();
+    // The end of a file, and of a pipe whose writer has gone.
+    if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return 0;
+    return code;
+  }
+  got = count;
   return 0;
 }
 
-int ReadInput(const InputFile& file, uint64_t offset, unsigned char* destination,
-              size_t size, size_t& got) {
-  got = 0;
-  while (got < size) {
-    OVERLAPPED at = AtOffset(offset + got);
-    DWORD count = 0;
-    if (!ReadFile(HandleOf(file.handle), destination + got, TransferSize(size - got, kLargestTransfer),
-                  &count, &at)) {
-      int code = LastError();
-      if (code == ERROR_HANDLE_EOF) break;  // a read at or past the end
-      return code;
-    }
-    if (count == 0) break;
-    got += count;
+int ReadInputUpTo(InputFile& file, size_t limit, std::string& bytes) {
+  bytes.clear();
+  bytes.reserve(limit + 1);
+  // Read in pieces, so that only what the file holds is ever touched.
+  char piece[16384];
+  while (bytes.size() <= limit) {
+    const size_t room = limit + 1 - bytes.size();
+    size_t got = 0;
+    int code = ReadInput(file, piece, room < sizeof piece ? room : sizeof piece, got);
+    if (code != 0) return code;
+    if (got == 0) break;
+    bytes.append(piece, got);
   }
   return 0;
 }
@@ -208,7 +216,30 @@ void CloseInput(InputFile& file) {
   file.handle = -1;
 }
 
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : handle(std::exchange(other.handle, -1)),
+      target(std::move(other.target)),
+      temporary(std::move(other.temporary)),
+      mode(other.mode) {
+  other.temporary.clear();
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    DiscardOutput(*this);
+    handle = std::exchange(other.handle, -1);
+    target = std::move(other.target);
+    temporary = std::move(other.temporary);
+    other.temporary.clear();
+    mode = other.mode;
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() { DiscardOutput(*this); }
+
 int CreateOutput(const std::string& target, OutputFile& file) {
+  DiscardOutput(file);
   file.target = target;
   int code = ProbeTarget(file.target, file.mode);
   if (code != 0) return code;
@@ -226,18 +257,15 @@ int CreateOutput(const std::string& target, OutputFile& file) {
   return code;
 }
 
-int WriteOutput(const OutputFile& file, uint64_t offset, const unsigned char* data,
-                size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    OVERLAPPED at = AtOffset(offset + done);
+int WriteOutput(OutputFile& file, std::string_view bytes) {
+  while (!bytes.empty()) {
     DWORD count = 0;
-    if (!WriteFile(HandleOf(file.handle), data + done, TransferSize(size - done, kLargestTransfer),
-                   &count, &at)) {
+    if (!WriteFile(HandleOf(file.handle), bytes.data(), TransferSize(bytes.size(), kLargestTransfer),
+                   &count, nullptr)) {
       return LastError();
     }
     if (count == 0) return ERROR_WRITE_FAULT;  // no progress and no reason given
-    done += count;
+    bytes.remove_prefix(count);
   }
   return 0;
 }
@@ -262,26 +290,33 @@ int CommitOutput(OutputFile& file) {
   } else {
     RemovePendingTemporary(true);
   }
+  file.temporary.clear();
   ReleaseSRWLockExclusive(&pendingLock);
   return code;
 }
 
 void DiscardOutput(OutputFile& file) {
+  if (file.handle == -1 && file.temporary.empty()) return;
   AcquireSRWLockExclusive(&pendingLock);
   if (file.handle != -1 && HandleOf(file.handle) != pendingHandle) {
     CloseHandle(HandleOf(file.handle));  // the file is removed next in any case
   }
   file.handle = -1;
+  file.temporary.clear();
   RemovePendingTemporary(true);
   ReleaseSRWLockExclusive(&pendingLock);
 }
 
-void WriteConsole(std::string_view text) {
-  HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (console == nullptr || console == INVALID_HANDLE_VALUE) return;  // no console: text lost
+namespace {
+
+// Writes all of `text` to the standard handle `which`, or as much as a
+// closed or broken stream takes.
+void WriteStream(DWORD which, std::string_view text) {
+  HANDLE stream = GetStdHandle(which);
+  if (stream == nullptr || stream == INVALID_HANDLE_VALUE) return;  // no console: text lost
   while (!text.empty()) {
     DWORD written = 0;
-    if (!WriteFile(console, text.data(), TransferSize(text.size(), kLargestConsoleWrite), &written,
+    if (!WriteFile(stream, text.data(), TransferSize(text.size(), kLargestConsoleWrite), &written,
                    nullptr) ||
         written == 0) {
       return;  // a closed or broken console loses the text, nothing more
@@ -290,11 +325,17 @@ void WriteConsole(std::string_view text) {
   }
 }
 
+}  // namespace
+
+void WriteStandardOutput(std::string_view text) { WriteStream(STD_OUTPUT_HANDLE, text); }
+
+void WriteStandardError(std::string_view text) { WriteStream(STD_ERROR_HANDLE, text); }
+
 void PrepareProcess() {
   // A name on an empty or unready drive fails with its code instead of
   // waiting on a message box.
   SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  // WriteConsole passes bytes straight to WriteFile; binary mode makes any
+  // WriteStandardOutput passes bytes straight to WriteFile; binary mode makes any
   // output of the C runtime itself just as byte-exact. Without a standard
   // output there is nothing to set, and a failure leaves only that runtime
   // output translated.

@@ -1,0 +1,26 @@
+// The process as the operating system gives it: its set-up, its end, its
+// two standard streams, and how the system compares file names.
+#pragma once
+
+#include <string_view>
+
+// Sets up the process: on POSIX a closed standard input, output or error
+// opened on the null device (so that no file the run opens takes its
+// number), standard output as a byte stream, a broken pipe no longer fatal,
+// and interruption signals that first remove a temporary file.
+void PrepareProcess();
+
+// Removes a temporary file that is still open, then ends the process with
+// `status`.
+[[noreturn]] void EndProcess(int status);
+
+// Writes `text` to standard output at once, byte for byte. A closed or
+// broken console only loses the text: it never ends the run.
+void WriteStandardOutput(std::string_view text);
+
+// Writes `text` to standard error at once, byte for byte, as
+// WriteStandardOutput does for standard output.
+void WriteStandardError(std::string_view text);
+
+// Whether file names on this system tell upper from lower case.
+bool FileNamesAreCaseSensitive();

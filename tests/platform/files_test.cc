@@ -1,0 +1,88 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+TEST(InputFileTest, OpenFailuresGiveTheSystemCode) {
+  Scratch scratch;
+  InputFile file;
+  EXPECT_EQ(ENOENT, OpenInput(scratch.Path("NONE.RAL"), file));
+  EXPECT_EQ(EISDIR, OpenInput(scratch.directory, file));
+  EXPECT_EQ(ENOTDIR, OpenInput("/dev/null/X.RAL", file));
+}
+
+TEST(InputFileTest, ReadsUpToOneByteBeyondTheLimit) {
+  Scratch scratch;
+  struct Row { size_t fileSize; size_t limit; size_t got; } rows[] = {
+      {0, 10, 0},
+      {10, 10, 10},
+      {11, 10, 11},        // one beyond: the caller knows it is too long
+      {100000, 65535, 65536},  // never more than that
+  };
+  for (const Row& row : rows) {
+    WriteWholeFile(scratch.Path("IN"), std::string(row.fileSize, 'x'));
+    InputFile file;
+    ASSERT_EQ(0, OpenInput(scratch.Path("IN"), file));
+    std::string bytes;
+    ASSERT_EQ(0, ReadInputUpTo(file, row.limit, bytes));
+    EXPECT_EQ(row.got, bytes.size()) << row.fileSize;
+  }
+}
+
+TEST(InputFileTest, AMovedFileIsOwnedOnce) {
+  Scratch scratch;
+  WriteWholeFile(scratch.Path("IN"), "abc");
+  InputFile first;
+  ASSERT_EQ(0, OpenInput(scratch.Path("IN"), first));
+  InputFile second = std::move(first);
+  EXPECT_EQ(-1, first.handle);
+  char byte = 0;
+  size_t got = 0;
+  ASSERT_EQ(0, ReadInput(second, &byte, 1, got));
+  EXPECT_EQ(1u, got);
+  EXPECT_EQ('a', byte);
+}
+
+TEST(OutputFileTest, CommitReplacesTheTarget) {
+  Scratch scratch;
+  WriteWholeFile(scratch.Path("X.RAL"), kPrevious);
+  OutputFile file;
+  ASSERT_EQ(0, CreateOutput(scratch.Path("X.RAL"), file));
+  ASSERT_EQ(0, WriteOutput(file, "new "));
+  ASSERT_EQ(0, WriteOutput(file, "bytes"));
+  EXPECT_EQ(kPrevious, ReadWholeFile(scratch.Path("X.RAL")));  // until committed
+  ASSERT_EQ(0, CommitOutput(file));
+  EXPECT_EQ("new bytes", ReadWholeFile(scratch.Path("X.RAL")));
+  EXPECT_EQ(std::vector<std::string>{"X.RAL"}, ListDirectory(scratch.directory));
+}
+
+TEST(OutputFileTest, AnUncommittedFileLeavesTheTargetAsItWas) {
+  Scratch scratch;
+  const std::string name = scratch.Path("X.RAL");
+  WriteWholeFile(name, kPrevious);
+  {
+    OutputFile discarded;
+    ASSERT_EQ(0, CreateOutput(name, discarded));
+    ASSERT_EQ(0, WriteOutput(discarded, "new"));
+    DiscardOutput(discarded);
+  }
+  {
+    OutputFile forgotten;  // goes out of scope uncommitted
+    ASSERT_EQ(0, CreateOutput(name, forgotten));
+    ASSERT_EQ(0, WriteOutput(forgotten, "new"));
+    OutputFile moved = std::move(forgotten);
+    EXPECT_EQ(2u, ListDirectory(scratch.directory).size());
+  }
+  EXPECT_EQ(kPrevious, ReadWholeFile(name));
+  EXPECT_EQ(std::vector<std::string>{"X.RAL"}, ListDirectory(scratch.directory));
+}
+
+}  // namespace
