@@ -1,32 +1,29 @@
 #!/bin/sh
-# Times whole runs of the tool on the 720-prompt sample: decompile, compile,
-# and a plain `cat` of the same file for scale. Uses hyperfine when it is
-# installed, otherwise a loop of runs timed with the shell.
-#   sh bench/bench.sh [build/leximill] [runs]
+# Measures whole runs of the tool on the 720-prompt sample, both ways,
+# against the floor: bench/floor.c, which does only the work a run cannot
+# avoid (read the input, write the output to a temporary file, sync,
+# rename, sync the directory, and one console write per prompt). The tool
+# and the floor run in turn, so that the machine's drift falls on both.
+#   sh bench/bench.sh [build/leximill] [rounds]
 set -eu
 tool=$(cd "$(dirname "${1:-build/leximill}")" && pwd)/$(basename "${1:-build/leximill}")
-runs=${2:-500}
-sample=$(cd "$(dirname "$0")/.." && pwd)/examples/ENGLISH.RAL
-scratch=$(mktemp -d)
+rounds=${2:-1000}
+here=$(cd "$(dirname "$0")" && pwd)
+sample=$here/../examples/ENGLISH.RAL
+scratch=$(mktemp -d "${TMPDIR:-/var/tmp}/leximill-bench-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+cc -O2 -static -o "$scratch/floor" "$here/floor.c"
+cc -O2 -o "$scratch/turns" "$here/turns.c"
 cd "$scratch"
 cp "$sample" ENGLISH.RAL
 "$tool" /D english >/dev/null
+cp ENGLISH.DAT EXPECTED.DAT
+cp ENGLISH.RAL EXPECTED.RAL
+prompts=$(sed -n 's/^LINES=\([0-9]*\).*/\1/p' ENGLISH.DAT | head -n 1)
 
-if command -v hyperfine >/dev/null 2>&1; then
-  hyperfine -N --warmup 50 --runs "$runs" \
-    "cat ENGLISH.RAL" "$tool /D english" "$tool /C english"
-  exit 0
-fi
-
-# Microseconds per run of a command, averaged over $runs runs.
-per_run() {
-  start=$(date +%s%N)
-  i=0
-  while [ $i -lt "$runs" ]; do "$@" >/dev/null; i=$((i + 1)); done
-  end=$(date +%s%N)
-  echo $(((end - start) / runs / 1000))
-}
-echo "cat ENGLISH.RAL:       $(per_run cat ENGLISH.RAL) us"
-echo "leximill /D english:   $(per_run "$tool" /D english) us"
-echo "leximill /C english:   $(per_run "$tool" /C english) us"
+echo "decompile, $prompts prompts (tool, then floor):"
+./turns "$rounds" "$tool" /D english -- ./floor ENGLISH.RAL EXPECTED.DAT ENGLISH.DAT "$prompts" ENGLISH.DAT
+cmp ENGLISH.DAT EXPECTED.DAT
+echo "compile, $prompts prompts (tool, then floor):"
+./turns "$rounds" "$tool" /C english -- ./floor ENGLISH.DAT EXPECTED.RAL ENGLISH.RAL "$prompts" ENGLISH.RAL
+cmp ENGLISH.RAL EXPECTED.RAL

@@ -1,0 +1,86 @@
+/* The floor of one run: only the work that a conversion cannot avoid, in
+ * the cheapest form, so that the tool's own run can be measured against it.
+ *
+ *   floor INPUT EXPECTED TARGET PROMPTS SUMMARY
+ *
+ * It reads INPUT whole, writes the bytes of EXPECTED (the output the tool
+ * would write, read here since the floor does no converting) to a
+ * temporary file beside TARGET, syncs it, renames it over TARGET and syncs
+ * the directory; and it writes the banner, one progress line per prompt,
+ * each in a write of its own with its text built from integers, and the
+ * summary line naming SUMMARY. Reading EXPECTED is the one step the tool
+ * does not take; it costs a few microseconds of a run of a millisecond.
+ * Link it statically, as the tool is. */
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static char input[1 << 20];
+static char expected[1 << 20];
+
+static size_t ReadAll(const char *name, char *buffer, size_t size) {
+  int fd = open(name, O_RDONLY);
+  size_t filled = 0;
+  ssize_t got;
+  if (fd < 0) exit(2);
+  while (filled < size && (got = read(fd, buffer + filled, size - filled)) > 0) filled += (size_t)got;
+  close(fd);
+  return filled;
+}
+
+static void Put(const char *text, size_t size) {
+  if (write(1, text, size) < 0) exit(3);
+}
+
+/* "Progress : " and the percentage in a field of 6 with two decimals, "%", CR. */
+static void Progress(unsigned current, unsigned count) {
+  unsigned hundredths = (unsigned)(((unsigned long long)current * 20000 + count) / (2ull * count));
+  unsigned whole = hundredths / 100;
+  char line[19];
+  memcpy(line, "Progress :    0.00%\r", 19);
+  line[13] = (char)('0' + whole % 10);
+  if (whole >= 10) line[12] = (char)('0' + whole / 10 % 10);
+  if (whole >= 100) line[11] = '1';
+  line[15] = (char)('0' + hundredths % 100 / 10);
+  line[16] = (char)('0' + hundredths % 10);
+  Put(line, sizeof line);
+}
+
+int main(int argc, char **argv) {
+  static const char banner[] = "LEXIMILL v1.0   The easy way to edit the RA language file.\r\n\r\n";
+  char temporary[4096];
+  char directory[4096];
+  char summary[4200];
+  const char *slash;
+  size_t size;
+  unsigned prompts, prompt;
+  int fd;
+  if (argc != 6) {
+    fprintf(stderr, "usage: floor INPUT EXPECTED TARGET PROMPTS SUMMARY\n");
+    return 1;
+  }
+  Put(banner, sizeof banner - 1);
+  ReadAll(argv[1], input, sizeof input);
+  size = ReadAll(argv[2], expected, sizeof expected);
+  prompts = (unsigned)strtoul(argv[4], NULL, 10);
+  /* The temporary file goes beside the target, in the target's directory. */
+  slash = strrchr(argv[3], '/');
+  if (slash != NULL) {
+    snprintf(directory, sizeof directory, "%.*s", (int)(slash - argv[3] + 1), argv[3]);
+  } else {
+    snprintf(directory, sizeof directory, "./");
+  }
+  snprintf(temporary, sizeof temporary, "%s.floor-XXXXXX", directory);
+  fd = mkstemp(temporary);
+  if (fd < 0) return 4;
+  for (prompt = 1; prompt <= prompts; ++prompt) Progress(prompt, prompts);
+  if (write(fd, expected, size) != (ssize_t)size || fsync(fd) != 0 || close(fd) != 0) return 5;
+  if (rename(temporary, argv[3]) != 0) return 6;
+  fd = open(directory, O_RDONLY);
+  if (fd < 0 || fsync(fd) != 0) return 7;
+  close(fd);
+  Put(summary, (size_t)snprintf(summary, sizeof summary, "Created %s with %u language-prompts.\r\n", argv[5], prompts));
+  return 0;
+}
