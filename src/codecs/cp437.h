@@ -1,0 +1,33 @@
+// CP437, the code page of the IBM PC and of the board's screens, and
+// UTF-8, the encoding of today's editors: the characters of the upper half
+// of CP437 (0x80-0xFF), and the encoding and decoding of UTF-8.
+//
+// Only the upper half has characters of its own here. Bytes 0x00-0x7F are
+// ASCII; the PC also drew pictures for the control bytes (a heart for
+// 0x03, a note for 0x0D), but a caller's terminal takes those bytes as
+// controls (0x07 rings, 0x0D returns), so no picture is mapped onto them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The Unicode character of CP437 byte `byte`: the byte itself below 0x80,
+// the code page's character above (0xB0 gives U+2591, light shade).
+char32_t Cp437ToUnicode(uint8_t byte);
+
+// The CP437 byte of Unicode character `character`, or -1 when CP437 has no
+// such character: the character itself below U+0080, the byte of the code
+// page's upper half above.
+int UnicodeToCp437(char32_t character);
+
+// Appends the UTF-8 encoding of `character` (at most U+10FFFF, not a
+// surrogate) to `out`.
+void AppendUtf8(std::string& out, char32_t character);
+
+// Decodes the UTF-8 character that begins at text[position]: returns its
+// length in bytes (1 to 4) and sets `character`, or returns 0 when the
+// bytes there are not valid UTF-8 (a stray continuation byte, a sequence
+// cut short, an overlong form, a surrogate, or beyond U+10FFFF).
+size_t DecodeUtf8(std::string_view text, size_t position, char32_t& character);
