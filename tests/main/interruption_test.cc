@@ -100,7 +100,7 @@ TEST(InterruptionTest, ASignalInTheMiddleKeepsTheTargetAndLeavesNoTemporaryFile)
       EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.RAL"}), ListDirectory(scratch.directory));
       if (signal == 0) {
         EXPECT_EQ(0, result.status);
-        EXPECT_NE(kPrevious, ReadWholeFile(scratch.Path(conversion.target)));
+        EXPECT_TRUE(kPrevious != ReadWholeFile(scratch.Path(conversion.target))) << "the target stayed";
         continue;
       }
       if (TestingWindowsBuild()) {
@@ -110,8 +110,9 @@ TEST(InterruptionTest, ASignalInTheMiddleKeepsTheTargetAndLeavesNoTemporaryFile)
         EXPECT_EQ(-1, result.status);
       }
       EXPECT_EQ(std::string::npos, result.output.find("Created")) << "the run was not stopped";
-      EXPECT_EQ(kPrevious, ReadWholeFile(scratch.Path(conversion.target)));
-      EXPECT_EQ(conversion.inputBytes, ReadWholeFile(scratch.Path(conversion.input)));
+      // Compared as truths: a difference of whole files would fill the log.
+      EXPECT_TRUE(kPrevious == ReadWholeFile(scratch.Path(conversion.target))) << "the target changed";
+      EXPECT_TRUE(conversion.inputBytes == ReadWholeFile(scratch.Path(conversion.input))) << "the input changed";
     }
   }
 }
