@@ -90,6 +90,20 @@ bool LineToRecord(uint16_t promptNumber, std::string_view line, std::string& rec
   return record.size() <= kLongestRecord;
 }
 
+ConversionResult CompileTextForm(TextFormReader& reader, const std::string& datName,
+                                 const std::string& ralName, LanguageWriter& writer,
+                                 Reporter& reporter) {
+  TextLine linesLine;
+  int code = ReadDataLine(reader, linesLine);
+  if (code != 0) return {code, datName};
+  uint16_t promptCount = 0;
+  if (linesLine.overlong || !ParseLinesLine(linesLine.text, promptCount)) {
+    return {kMalformedTextForm, datName};
+  }
+  if (!WriteFileHead(writer, promptCount)) return {kLanguageFileTooLarge, ralName};
+  return CompilePrompts(reader, writer, datName, ralName, reporter);
+}
+
 ConversionResult Compile(const std::string& datName, const std::string& ralName,
                          Reporter& reporter) {
   TextFormReader reader;
@@ -99,19 +113,12 @@ ConversionResult Compile(const std::string& datName, const std::string& ralName,
   // written is reported first, before any line of the text form.
   OutputFile output;
   if ((code = CreateOutput(ralName, output)) != 0) return {code, ralName};
-  TextLine linesLine;
-  if ((code = ReadDataLine(reader, linesLine)) != 0) return {code, datName};
-  uint16_t promptCount = 0;
-  if (linesLine.overlong || !ParseLinesLine(linesLine.text, promptCount)) {
-    return {kMalformedTextForm, datName};
-  }
   LanguageWriter writer;
-  if (!WriteFileHead(writer, promptCount)) return {kLanguageFileTooLarge, ralName};
-  ConversionResult result = CompilePrompts(reader, writer, datName, ralName, reporter);
+  ConversionResult result = CompileTextForm(reader, datName, ralName, writer, reporter);
   if (result.code != 0) return result;
   // The whole file in one write, once every record is known.
   if ((code = WriteOutput(output, writer.bytes)) != 0) return {code, ralName};
   if ((code = CommitOutput(output)) != 0) return {code, ralName};
-  reporter.Summary(ralName, promptCount);
+  reporter.Summary(ralName, writer.promptCount);
   return {};
 }

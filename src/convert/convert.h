@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "convert/reporter.h"
+#include "formats/language_file.h"
+#include "formats/text_form.h"
 
 // The outcome of a conversion: code 0, or the status to end with and the
 // name of the file that the failure concerns.
@@ -40,6 +42,14 @@ void RecordToFields(uint16_t promptNumber, std::string_view record, PromptFields
 // Writes the text form `datName` from the language file `ralName`.
 [[nodiscard]] ConversionResult Decompile(const std::string& ralName, const std::string& datName,
                                          Reporter& reporter);
+
+// Reads the text form that `reader` has open (the file `datName`) and
+// builds its language file in memory, in `writer`, checking every line, with
+// a progress step per prompt. A refusal names `datName`, or `ralName` when
+// the prompts do not fit a language file. Nothing is written to any file.
+[[nodiscard]] ConversionResult CompileTextForm(TextFormReader& reader, const std::string& datName,
+                                               const std::string& ralName, LanguageWriter& writer,
+                                               Reporter& reporter);
 
 // Writes the language file `ralName` from the text form `datName`.
 [[nodiscard]] ConversionResult Compile(const std::string& datName, const std::string& ralName,
