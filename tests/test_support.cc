@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <dirent.h>
+#include <iconv.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +101,16 @@ void AppendWord(std::string& bytes, unsigned value) {
 
 constexpr size_t kHeaderLines = 24;
 
+unsigned ByteAt(std::string_view bytes, size_t position) {
+  return static_cast<unsigned char>(bytes[position]);
+}
+
+// The byte offset that index slot `slot` (1-based) of the file stands for.
+size_t SlotOffset(std::string_view bytes, size_t slot) {
+  const unsigned value = ByteAt(bytes, 2 * slot) | ByteAt(bytes, 2 * slot + 1) << 8;
+  return value - value / 256;
+}
+
 unsigned Encode(unsigned offset) { return (offset + (offset + offset / 256) / 256) & 0xFFFF; }
 
 bool IsUpperHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
@@ -153,9 +164,48 @@ std::string BuildLanguageFile(const std::vector<std::string>& records,
   return bytes;
 }
 
+bool SplitLanguageFile(std::string_view bytes, std::vector<std::string>& records) {
+  records.clear();
+  if (bytes.size() < 2 || bytes.size() > 65535) return false;
+  const size_t count = ByteAt(bytes, 0) | ByteAt(bytes, 1) << 8;
+  if (bytes.size() < 2 * count + 2) return false;
+  for (size_t prompt = 1; prompt <= count; ++prompt) {
+    const size_t start = SlotOffset(bytes, prompt);
+    const size_t end = prompt < count ? SlotOffset(bytes, prompt + 1) : bytes.size();
+    if (start > end || end > bytes.size()) return false;
+    records.emplace_back(bytes.substr(start, end - start));
+  }
+  return true;
+}
+
+std::string Progress(int upTo, int count) {
+  std::string text;
+  for (int current = 1; current <= upTo; ++current) {
+    char line[32];
+    std::snprintf(line, sizeof line, "Progress : %6.2f%%\r", current * 100.0 / count);
+    text += line;
+  }
+  return text;
+}
+
 std::string NumberColumn(size_t prompt) {
-  std::string digits = std::to_string(prompt).substr(0, 3);
-  return std::string(3 - digits.size(), '0') + digits;
+  std::string digits = std::to_string(prompt);
+  return std::string(digits.size() < 3 ? 3 - digits.size() : 0, '0') + digits;
+}
+
+std::string IconvCp437ToUtf8(const std::string& cp437) {
+  iconv_t converter = iconv_open("UTF-8", "CP437");
+  if (converter == reinterpret_cast<iconv_t>(-1)) std::abort();
+  std::string in = cp437;
+  std::string out(4 * in.size() + 4, '\0');
+  char* from = in.data();
+  char* to = out.data();
+  size_t fromLeft = in.size();
+  size_t toLeft = out.size();
+  if (iconv(converter, &from, &fromLeft, &to, &toLeft) == static_cast<size_t>(-1)) std::abort();
+  iconv_close(converter);
+  out.resize(out.size() - toLeft);
+  return out;
 }
 
 std::string TextFormHeader(int count) {

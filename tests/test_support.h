@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/reporter.h"
@@ -81,9 +82,22 @@ std::string Difference(const Files& expected, const Files& actual);
 std::string BuildLanguageFile(const std::vector<std::string>& records,
                               const std::string& signature);
 
-// The number column of a prompt line: the first three digits of the prompt
-// number, padded to three with "0" (7 gives "007", 1000 gives "100").
+// The records of a language file as its count and index lay them out, each
+// whole, read here independently of the code under test; false when the
+// index does not describe the file.
+bool SplitLanguageFile(std::string_view bytes, std::vector<std::string>& records);
+
+// Progress lines 1..upTo of `count`, as printf rounds them: exact for the
+// counts the tests use, which have no halves.
+std::string Progress(int upTo, int count);
+
+// The number column of a prompt line: the prompt number, padded to three
+// digits with "0" (7 gives "007", 1000 gives "1000").
 std::string NumberColumn(size_t prompt);
+
+// The CP437 bytes as UTF-8, converted by the C library's iconv, not by
+// the code under test.
+std::string IconvCp437ToUtf8(const std::string& cp437);
 
 // The 24 header lines of a text form of `count` prompts, each with CR LF.
 std::string TextFormHeader(int count);

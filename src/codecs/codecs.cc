@@ -27,27 +27,18 @@ constexpr uint64_t kEveryHighBit = 0x8080808080808080u;
 // Whether some byte of `word` is zero; exact (the well-known borrow test).
 constexpr bool HasZeroByte(uint64_t word) { return ((word - kEveryByte) & ~word & kEveryHighBit) != 0; }
 
-// Whether some byte of `word` may be in the escape set: below 0x20, "$" or
-// 0x7F. Also true for 0x00, which is not escaped; never false for a word
-// that holds a byte to escape.
-constexpr bool MayNeedEscape(uint64_t word) {
+// Whether some byte of `word` may be a control byte: below 0x20, or 0x7F.
+// Also true for 0x00, which is not one; never false for a word that holds one.
+constexpr bool MayHoldControl(uint64_t word) {
   const bool below20 = ((word - kEveryByte * 0x20) & ~word & kEveryHighBit) != 0;
-  return below20 || HasZeroByte(word ^ (kEveryByte * '$')) || HasZeroByte(word ^ (kEveryByte * 0x7F));
+  return below20 || HasZeroByte(word ^ (kEveryByte * 0x7F));
 }
 
-// The position of every byte in the hex alphabet, 15 for one outside it.
-constexpr std::array<uint8_t, 256> HexDigitTable() {
-  std::array<uint8_t, 256> table{};
-  for (int byte = 0; byte < 256; ++byte) {
-    const size_t position = kHexAlphabet.find(static_cast<char>(byte));
-    table[byte] = position == std::string_view::npos ? 15 : static_cast<uint8_t>(position);
-  }
-  return table;
+// Whether some byte of `word` may be in the escape set: a control byte or
+// "$". Never false for a word that holds a byte to escape.
+constexpr bool MayNeedEscape(uint64_t word) {
+  return MayHoldControl(word) || HasZeroByte(word ^ (kEveryByte * '$'));
 }
-
-constexpr std::array<uint8_t, 256> kHexDigitValues = HexDigitTable();
-
-uint8_t HexDigitValue(char c) { return kHexDigitValues[static_cast<unsigned char>(c)]; }
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -138,8 +129,12 @@ std::string HexByte(uint8_t value) {
   return digits;
 }
 
-uint8_t HexToByte(char first, char second) {
-  return static_cast<uint8_t>(HexDigitValue(first) * 16 + HexDigitValue(second));
+bool ParseHexPair(char first, char second, uint8_t& value) {
+  const int high = AnyCaseHexValue(first);
+  const int low = AnyCaseHexValue(second);
+  if (high < 0 || low < 0) return false;
+  value = static_cast<uint8_t>(high * 16 + low);
+  return true;
 }
 
 namespace {
@@ -190,23 +185,63 @@ std::string EscapeText(std::string_view text) {
   return result;
 }
 
-void AppendUnescaped(std::string& out, std::string_view text) {
+size_t FirstControlByte(std::string_view text) {
+  const auto isControl = [](char c) { return kEscapeSet[static_cast<unsigned char>(c)] && c != '$'; };
   size_t i = 0;
-  while (i < text.size()) {
-    size_t dollar = text.find('$', i);
-    if (dollar == std::string_view::npos || dollar + 2 >= text.size()) {
-      out.append(text.substr(i));  // a "$" without two followers stays
+  // Eight bytes at a time, looking closer only at a word that may hold one.
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    if (!MayHoldControl(word)) continue;
+    for (size_t j = i; j < i + 8; ++j) {
+      if (isControl(text[j])) return j;
+    }
+  }
+  for (; i < text.size(); ++i) {
+    if (isControl(text[i])) return i;
+  }
+  return text.size();
+}
+
+size_t AppendUnescaped(std::string& out, std::string_view text) {
+  size_t firstControl = text.size();
+  size_t copied = 0;  // text[0, copied) stands in `out` already
+  size_t i = 0;
+  // Looks at the byte at i, and moves i past it, or past the "$" and the two
+  // hex digits it decodes; a decoded byte is never looked at again.
+  const auto take = [&] {
+    uint8_t byte = 0;
+    if (text[i] == '$' && i + 2 < text.size() && ParseHexPair(text[i + 1], text[i + 2], byte)) {
+      out.append(text.data() + copied, i - copied);
+      out += static_cast<char>(byte);
+      i += 3;
+      copied = i;
       return;
     }
-    out.append(text.substr(i, dollar - i));
-    out += static_cast<char>(HexToByte(text[dollar + 1], text[dollar + 2]));
-    i = dollar + 3;
+    if (firstControl == text.size() && text[i] != '$' && kEscapeSet[static_cast<unsigned char>(text[i])]) {
+      firstControl = i;
+    }
+    ++i;  // a "$" that escapes nothing stays a "$"
+  };
+  while (i + 8 <= text.size()) {
+    // Eight plain bytes at a time; the bytes of any other word one by one.
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    if (!MayNeedEscape(word)) {
+      i += 8;
+      continue;
+    }
+    const size_t end = i + 8;
+    while (i < end) take();  // take() moves i on
   }
+  while (i < text.size()) take();
+  out.append(text.data() + copied, text.size() - copied);
+  return firstControl;
 }
 
 std::string UnescapeText(std::string_view text) {
   std::string result;
-  AppendUnescaped(result, text);
+  (void)AppendUnescaped(result, text);  // its control bytes are not asked for
   return result;
 }
 

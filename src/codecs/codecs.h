@@ -32,11 +32,10 @@ std::string HexByte(uint8_t value);
 // HexByte(value), put into digits[0..1].
 void PutHexByte(uint8_t value, char* digits);
 
-// 16 x d(first) + d(second), where d is the position in "0123456789ABCDEF";
-// a character outside that alphabet, a lower-case letter too, counts as 15.
-// This is how the first compiler of the format read hex digits, and text
-// forms compiled with it compile to the same bytes here.
-uint8_t HexToByte(char first, char second);
+// The byte that two hexadecimal digits of either case stand for ("1F" and
+// "1f" both give 0x1F); false, with `value` untouched, when either
+// character is not a hex digit.
+[[nodiscard]] bool ParseHexPair(char first, char second, uint8_t& value);
 
 // Writes every byte 0x01-0x1F, "$" and 0x7F as "$" and two hex digits and
 // copies every other byte. Never cuts: 255 bytes give at most 765 characters.
@@ -45,13 +44,19 @@ std::string EscapeText(std::string_view text);
 // EscapeText(text), appended to `out`.
 void AppendEscaped(std::string& out, std::string_view text);
 
-// Decodes every "$" that has two characters after it, left to right, by the
-// rule of HexToByte. A "$" with fewer than two characters after it stays as
-// it stands, with its one follower if any. Never reads beyond the text.
+// Decodes every "$" followed by two hex digits of either case into the
+// byte they stand for, left to right; a decoded byte is never looked at
+// again. Any other "$" stays a literal "$", and what follows it is read on
+// ("$0.25" and "US$1 per" stay as they are). Never reads beyond the text.
 std::string UnescapeText(std::string_view text);
 
-// UnescapeText(text), appended to `out`.
-void AppendUnescaped(std::string& out, std::string_view text);
+// The index of the first control byte of `text` (0x01-0x1F or 0x7F: the
+// escape set without "$"), or `text`'s size when there is none.
+size_t FirstControlByte(std::string_view text);
+
+// UnescapeText(text), appended to `out`. Returns FirstControlByte(text),
+// found in the same pass.
+size_t AppendUnescaped(std::string& out, std::string_view text);
 
 // The result of ParseInteger: valid with its value, or invalid with 0.
 struct ParsedInteger {

@@ -104,3 +104,42 @@ size_t DecodeUtf8(std::string_view text, size_t position, char32_t& character) {
   character = value;
   return length;
 }
+
+bool IsValidUtf8(std::string_view text, bool& multibyte) {
+  size_t position = 0;
+  while (position < text.size()) {
+    if (static_cast<uint8_t>(text[position]) < 0x80) {
+      ++position;  // ASCII, the most of any text form
+      continue;
+    }
+    char32_t character = 0;
+    const size_t length = DecodeUtf8(text, position, character);
+    if (length == 0) return false;
+    multibyte = true;
+    position += length;
+  }
+  return true;
+}
+
+bool Utf8ToCp437(std::string_view text, std::string& out, Utf8Fault& fault) {
+  size_t position = 0;
+  for (size_t index = 0; position < text.size(); ++index) {
+    char32_t character = 0;
+    const size_t length = DecodeUtf8(text, position, character);
+    const int byte = length == 0 ? -1 : UnicodeToCp437(character);
+    if (byte < 0) {
+      fault.index = index;
+      fault.invalid = length == 0;
+      fault.byte = ByteAt(text, position);
+      fault.character = length == 0 ? 0 : character;
+      return false;
+    }
+    out += static_cast<char>(byte);
+    position += length;
+  }
+  return true;
+}
+
+void Cp437ToUtf8(std::string_view text, std::string& out) {
+  for (char byte : text) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(byte)));
+}

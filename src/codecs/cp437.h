@@ -31,3 +31,26 @@ void AppendUtf8(std::string& out, char32_t character);
 // bytes there are not valid UTF-8 (a stray continuation byte, a sequence
 // cut short, an overlong form, a surrogate, or beyond U+10FFFF).
 size_t DecodeUtf8(std::string_view text, size_t position, char32_t& character);
+
+// Whether `text` is valid UTF-8 throughout. `multibyte` is set when it
+// holds a character of more than one byte, and left as it was otherwise.
+[[nodiscard]] bool IsValidUtf8(std::string_view text, bool& multibyte);
+
+// Where a UTF-8 text cannot be taken as CP437: the character's position,
+// counted in characters from 0, and either the bytes there are not UTF-8
+// (`invalid`, `byte` the first of them) or CP437 lacks `character`.
+struct Utf8Fault {
+  size_t index = 0;
+  bool invalid = false;
+  uint8_t byte = 0;
+  char32_t character = 0;
+};
+
+// The CP437 byte of each UTF-8 character of `text`, one per character,
+// appended to `out`. False at the first character that is not UTF-8 or
+// that CP437 lacks, which `fault` describes; `out` then holds the bytes
+// before it.
+[[nodiscard]] bool Utf8ToCp437(std::string_view text, std::string& out, Utf8Fault& fault);
+
+// The UTF-8 encoding of the CP437 bytes `text`, appended to `out`.
+void Cp437ToUtf8(std::string_view text, std::string& out);

@@ -30,23 +30,50 @@ struct PromptFields {
 // record of a prompt that carries keys gets placeholder keys.
 void RecordToFields(uint16_t promptNumber, std::string_view record, PromptFields& fields);
 
-// Builds the record of prompt `promptNumber` from its line. Fails, returning
-// false, when the line does not fit the layout: a wrong number, a line that
-// ends inside its colour column or before its key count, a wrong key count,
-// or a record longer than 255 bytes.
-[[nodiscard]] bool LineToRecord(uint16_t promptNumber, std::string_view line, std::string& record);
+// A finding about one line of the text form: the column it points at,
+// counted in characters from 1 (0 for the line as a whole), and what it
+// says: what was expected and what was found.
+struct LineFinding {
+  uint32_t column = 0;
+  std::string message;
+};
 
-// Parses the "LINES=" line (any case) into the prompt count, modulo 65536.
-[[nodiscard]] bool ParseLinesLine(std::string_view line, uint16_t& promptCount);
+// What ParsePromptLine makes of a line.
+struct PromptLine {
+  std::string record;     // the record, when the line fits
+  LineFinding error;      // why it does not, when it does not
+  bool warned = false;    // whether the line, which fits, has a warning
+  LineFinding warning;
+};
+
+// Builds the record of prompt `promptNumber` from its line, one CP437 byte
+// per character. False, with parsed.error, when the line does not fit the
+// layout: the wrong number, a colour that is not two hex digits, a keys
+// column whose keys are not exactly the prompt's number or that has no end,
+// a line without keys whose ": " is not in its place, a record over 255
+// bytes. A raw control byte in the text fits, with a warning.
+[[nodiscard]] bool ParsePromptLine(uint16_t promptNumber, std::string_view line, PromptLine& parsed);
+
+// Parses the "LINES=" line ("LINES=" in any case, then a number from 0 to
+// 65535) into the prompt count; false, with `error`, otherwise.
+[[nodiscard]] bool ParseLinesLine(std::string_view line, uint16_t& promptCount, LineFinding& error);
+
+// `text` in double quotes for a message, its control bytes written as
+// "$" and two hex digits, cut after 40 characters.
+std::string QuoteText(std::string_view text);
 
 // Writes the text form `datName` from the language file `ralName`.
 [[nodiscard]] ConversionResult Decompile(const std::string& ralName, const std::string& datName,
                                          Reporter& reporter);
 
 // Reads the text form that `reader` has open (the file `datName`) and
-// builds its language file in memory, in `writer`, checking every line, with
-// a progress step per prompt. A refusal names `datName`, or `ralName` when
-// the prompts do not fit a language file. Nothing is written to any file.
+// builds its language file in memory, in `writer`, checking every line to
+// the end of the file, with a progress step per prompt. The file is read
+// as UTF-8 when it begins with UTF-8's byte-order mark, or when it is valid
+// UTF-8 throughout and holds a character of more than one byte; otherwise
+// as CP437. A refusal names `datName`, or `ralName` when the prompts do not
+// fit a language file, and reports where and why. Nothing is written to
+// any file.
 [[nodiscard]] ConversionResult CompileTextForm(TextFormReader& reader, const std::string& datName,
                                                const std::string& ralName, LanguageWriter& writer,
                                                Reporter& reporter);

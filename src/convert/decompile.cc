@@ -38,6 +38,12 @@ int ReadLanguageFile(const std::string& name, std::string& bytes) {
   return code;
 }
 
+// Refuses the language file `ralName`, saying what is wrong with it.
+ConversionResult Corrupt(const std::string& ralName, const std::string& fault, Reporter& reporter) {
+  reporter.Report({ralName, 0, 0, Severity::kError, fault});
+  return {kCorruptLanguageFile, ralName};
+}
+
 }  // namespace
 
 void RecordToFields(uint16_t promptNumber, std::string_view record, PromptFields& fields) {
@@ -66,7 +72,8 @@ ConversionResult Decompile(const std::string& ralName, const std::string& datNam
   int code = ReadLanguageFile(ralName, bytes);
   if (code != 0) return {code, ralName};
   LanguageReader reader;
-  if (!ReadFileHead(bytes, reader)) return {kCorruptLanguageFile, ralName};
+  std::string fault;
+  if (!ReadFileHead(bytes, reader, fault)) return Corrupt(ralName, fault, reporter);
   TextFormWriter writer;
   if ((code = CreateTextForm(datName, writer)) != 0) return {code, datName};
   if ((code = WriteTextFormHeader(writer, reader.promptCount)) != 0) return {code, datName};
@@ -75,8 +82,14 @@ ConversionResult Decompile(const std::string& ralName, const std::string& datNam
   for (uint32_t prompt = 1; prompt <= reader.promptCount; ++prompt) {
     // A corrupt slot is found as its prompt comes, after the progress of
     // the prompts before it; the previous text form stays as it was.
-    if (!ReadRecord(reader, record)) return {kCorruptLanguageFile, ralName};
+    if (!ReadRecord(reader, record, fault)) return Corrupt(ralName, fault, reporter);
     const uint16_t number = static_cast<uint16_t>(prompt);
+    if (reader.lastRecordLength > kLongestRecord) {
+      reporter.Report({ralName, 0, 0, Severity::kWarning,
+                       "prompt " + FormatDecimal(number) + "'s record is " +
+                           FormatDecimal(static_cast<int32_t>(reader.lastRecordLength)) +
+                           " bytes long; only its first 255 are kept"});
+    }
     RecordToFields(number, record, fields);
     code = WritePromptLine(writer, number, fields.colour, fields.keysField, fields.text);
     if (code != 0) return {code, datName};

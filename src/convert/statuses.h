@@ -11,3 +11,6 @@ inline constexpr int kLanguageFileTooLarge = 101;
 
 // The text form does not fit its layout.
 inline constexpr int kMalformedTextForm = 255;
+
+// Argument 1 selects no mode and asks for no help: a typo in a batch file.
+inline constexpr int kUnknownSwitch = 102;

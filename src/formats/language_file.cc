@@ -1,6 +1,15 @@
 #include "formats/language_file.h"
 
+#include <charconv>
+
 namespace {
+
+// `value` in decimal digits, for a message.
+std::string Decimal(size_t value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  return std::string(digits, result.ptr);
+}
 
 constexpr std::string_view kSignatureTitle = " LEXMILL v.1.0 by Hanek Morveld ";
 constexpr std::string_view kContactLine =
@@ -58,6 +67,11 @@ std::string BuildSignatureBlock() {
   return block;
 }
 
+// "slot 3 (byte 6)": a slot of the index, and where it stands, for a message.
+std::string SlotName(uint32_t slotNumber) {
+  return "slot " + Decimal(slotNumber) + " (byte " + Decimal(2 * size_t{slotNumber}) + ")";
+}
+
 // The offset that slot `slotNumber` (1-based) stands for; the caller has
 // checked that the index holds the slot.
 uint32_t SlotOffset(const LanguageReader& reader, uint32_t slotNumber) {
@@ -77,35 +91,71 @@ const std::string& SignatureBlock() {
   return block;
 }
 
-bool ReadFileHead(std::string_view bytes, LanguageReader& reader) {
+bool ReadFileHead(std::string_view bytes, LanguageReader& reader, std::string& fault) {
   reader = LanguageReader{};
-  if (bytes.size() < 2 || bytes.size() > kLongestLanguageFile) return false;
+  if (bytes.size() < 2) {
+    fault = "the file is " + Decimal(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes") +
+            " long, too short for the 2-byte prompt count that a language file begins with";
+    return false;
+  }
+  if (bytes.size() > kLongestLanguageFile) {
+    fault = "the file is longer than 65535 bytes, the most a language file can be";
+    return false;
+  }
   const uint16_t count = WordAt(bytes, 0);
-  if (bytes.size() < 2 * size_t{count} + 2) return false;  // the index runs past the end
+  const size_t indexEnd = 2 * size_t{count} + 2;
+  if (bytes.size() < indexEnd) {
+    fault = "the file is " + Decimal(bytes.size()) + " bytes long, too short for the index of its " +
+            Decimal(count) + " prompts, which ends at byte " + Decimal(indexEnd);
+    return false;
+  }
   reader.bytes = bytes;
   reader.promptCount = count;
   return true;
 }
 
-bool ReadRecord(LanguageReader& reader, std::string_view& record) {
+bool ReadRecord(LanguageReader& reader, std::string_view& record, std::string& fault) {
   const uint32_t prompt = reader.recordsRead + 1;
   // ReadFileHead checked that the whole index lies inside the file.
-  if (prompt > reader.promptCount) return false;
+  if (prompt > reader.promptCount) {
+    fault = "every one of its " + Decimal(reader.promptCount) + " prompts has been read";
+    return false;
+  }
   const uint32_t length = static_cast<uint32_t>(reader.bytes.size());
   const uint32_t start = prompt == 1 ? SlotOffset(reader, 1) : reader.nextStart;
   const uint32_t end = prompt < reader.promptCount ? SlotOffset(reader, prompt + 1) : length;
-  if (start > length || end < start || end > length) return false;
+  if (start > length) {
+    fault = SlotName(1) + " points to byte " + Decimal(start) + ", beyond the end of the file (" + Decimal(length) +
+            " bytes)";
+    return false;
+  }
+  if (end < start) {
+    fault = SlotName(prompt + 1) + " points to byte " + Decimal(end) + ", before byte " + Decimal(start) +
+            ", where prompt " + Decimal(prompt) + " begins";
+    return false;
+  }
+  if (end > length) {
+    fault = SlotName(prompt + 1) + " points to byte " + Decimal(end) + ", beyond the end of the file (" +
+            Decimal(length) + " bytes)";
+    return false;
+  }
   const size_t kept = end - start < kLongestRecord ? end - start : kLongestRecord;
   record = reader.bytes.substr(start, kept);
   reader.nextStart = end;
   reader.recordsRead = prompt;
+  reader.lastRecordLength = end - start;
   return true;
 }
 
-bool WriteFileHead(LanguageWriter& writer, uint16_t promptCount) {
+bool WriteFileHead(LanguageWriter& writer, uint16_t promptCount, std::string& fault) {
   const uint32_t firstRecord = 2u * promptCount + 2u + kSignatureBlockSize;
   // With no prompt, no record needs a slot.
-  if (promptCount > 0 && firstRecord > kHighestRecordStart) return false;
+  if (promptCount > 0 && firstRecord > kHighestRecordStart) {
+    fault = Decimal(promptCount) + " prompts do not fit a language file: their index and the signature block " +
+            "run to byte " + Decimal(firstRecord) + ", beyond byte 65280, the last at which a record may " +
+            "begin (a language file holds at most 32219 prompts)";
+    return false;
+  }
   writer.bytes.clear();
   writer.bytes.reserve(kLongestLanguageFile);
   writer.bytes.resize(2u * promptCount + 2u);  // the slots, written as records come
@@ -116,10 +166,22 @@ bool WriteFileHead(LanguageWriter& writer, uint16_t promptCount) {
   return true;
 }
 
-bool AppendRecord(LanguageWriter& writer, std::string_view record) {
+bool AppendRecord(LanguageWriter& writer, std::string_view record, std::string& fault) {
   const size_t start = writer.bytes.size();
-  if (writer.recordsWritten >= writer.promptCount || start > kHighestRecordStart ||
-      start + record.size() > kLongestLanguageFile) {
+  const auto prompt = [&writer] { return "prompt " + Decimal(writer.recordsWritten + 1); };
+  if (writer.recordsWritten >= writer.promptCount) {
+    fault = prompt() + " is one more than the " + Decimal(writer.promptCount) + " the file counts";
+    return false;
+  }
+  if (start > kHighestRecordStart) {
+    fault = prompt() + " does not fit: its record would begin at byte " + Decimal(start) + ", " +
+            Decimal(start - kHighestRecordStart) + " bytes beyond byte 65280, the last at which a record may begin";
+    return false;
+  }
+  if (start + record.size() > kLongestLanguageFile) {
+    fault = prompt() + " does not fit: its record of " + Decimal(record.size()) + " bytes would end the file at byte " +
+            Decimal(start + record.size()) + ", " + Decimal(start + record.size() - kLongestLanguageFile) +
+            " bytes beyond 65535, the most a language file can hold";
     return false;
   }
   ++writer.recordsWritten;

@@ -43,18 +43,21 @@ const std::string& SignatureBlock();
 struct LanguageReader {
   std::string_view bytes;
   uint16_t promptCount = 0;
-  uint32_t nextStart = 0;     // where the next record begins
+  uint32_t nextStart = 0;         // where the next record begins
   uint32_t recordsRead = 0;
+  uint32_t lastRecordLength = 0;  // the whole length of the record last read
 };
 
-// Reads the prompt count of the file `bytes`. False when the file is
-// shorter than its count word and index, or longer than 65535 bytes.
-[[nodiscard]] bool ReadFileHead(std::string_view bytes, LanguageReader& reader);
+// Reads the prompt count of the file `bytes`. False, with what is wrong in
+// `fault`, when the file is shorter than its count word and index, or
+// longer than 65535 bytes.
+[[nodiscard]] bool ReadFileHead(std::string_view bytes, LanguageReader& reader, std::string& fault);
 
 // Reads the record of prompt reader.recordsRead + 1: `record` views at most
-// its first 255 bytes in reader.bytes. False when a slot points below the
-// record before it or beyond the end of the file.
-[[nodiscard]] bool ReadRecord(LanguageReader& reader, std::string_view& record);
+// its first 255 bytes in reader.bytes. False, with which slot points where
+// in `fault`, when a slot points below the record before it or beyond the
+// end of the file.
+[[nodiscard]] bool ReadRecord(LanguageReader& reader, std::string_view& record, std::string& fault);
 
 // A language file being built in memory.
 struct LanguageWriter {
@@ -64,10 +67,12 @@ struct LanguageWriter {
 };
 
 // Starts the file with its count word, room for the index, and the
-// signature block. False when the first record could not get a slot.
-[[nodiscard]] bool WriteFileHead(LanguageWriter& writer, uint16_t promptCount);
+// signature block. False, with why in `fault`, when the first record could
+// not get a slot.
+[[nodiscard]] bool WriteFileHead(LanguageWriter& writer, uint16_t promptCount, std::string& fault);
 
-// Adds the next prompt's record (1 to 255 bytes) and its slot. False when
-// the record would begin above offset 65280 or end beyond byte 65535, or
-// when every prompt has its record already.
-[[nodiscard]] bool AppendRecord(LanguageWriter& writer, std::string_view record);
+// Adds the next prompt's record (1 to 255 bytes) and its slot. False, with
+// which prompt does not fit and by how many bytes in `fault`, when the
+// record would begin above offset 65280 or end beyond byte 65535, or when
+// every prompt has its record already.
+[[nodiscard]] bool AppendRecord(LanguageWriter& writer, std::string_view record, std::string& fault);

@@ -16,37 +16,73 @@ constexpr size_t kWriteChunk = 65536;
 constexpr uint64_t kEveryByte = 0x0101010101010101u;
 constexpr uint64_t kEveryHighBit = 0x8080808080808080u;
 
-// Whether some byte of `word` is `byte`; exact (the well-known borrow test).
-constexpr bool HoldsByte(uint64_t word, char byte) {
-  const uint64_t matches = word ^ (kEveryByte * static_cast<unsigned char>(byte));
-  return ((matches - kEveryByte) & ~matches & kEveryHighBit) != 0;
+// Whether some byte of `word` is below 0x20, as CR, LF and 0x1A are; exact
+// (the well-known borrow test).
+constexpr bool HoldsByteBelow20(uint64_t word) {
+  return ((word - kEveryByte * 0x20) & ~word & kEveryHighBit) != 0;
 }
 
-// The first CR or 0x1A in [begin, end), or `end`. Eight bytes at a time,
-// since this is the one loop that sees every byte of a text form.
+bool EndsLine(char byte) {
+  return byte == kCarriageReturn || byte == kLineFeed || byte == kEndOfFileByte;
+}
+
+// The first CR, LF or 0x1A in [begin, end), or `end`. Eight bytes at a
+// time, since this is the one loop that sees every byte of a text form;
+// a word is looked at closer only when it holds a byte below 0x20.
 const char* FindLineStop(const char* begin, const char* end) {
   const char* at = begin;
   for (; end - at >= 8; at += 8) {
     uint64_t word = 0;
     std::memcpy(&word, at, 8);
-    if (HoldsByte(word, kCarriageReturn) || HoldsByte(word, kEndOfFileByte)) break;
+    if (!HoldsByteBelow20(word)) continue;
+    for (const char* byte = at; byte != at + 8; ++byte) {
+      if (EndsLine(*byte)) return byte;
+    }
   }
-  while (at != end && *at != kCarriageReturn && *at != kEndOfFileByte) ++at;
+  while (at != end && !EndsLine(*at)) ++at;
   return at;
+}
+
+// Reads more into the empty buffer; sets `got` to what came.
+int ReadMore(TextFormReader& reader, size_t& got) {
+  int code = ReadInput(reader.file, reader.buffer.data() + reader.size,
+                       reader.buffer.size() - reader.size, got);
+  if (code != 0) return code;
+  reader.size += got;
+  reader.drained = got == 0;
+  return 0;
+}
+
+// Looks at the first bytes of the file, once, and skips UTF-8's byte-order
+// mark if they are one. A pipe may hand them over a byte at a time.
+int Start(TextFormReader& reader) {
+  reader.started = true;
+  size_t got = 0;
+  while (reader.size < 3 && !reader.drained) {
+    int code = ReadMore(reader, got);
+    if (code != 0) return code;
+  }
+  if (reader.size >= 3 && std::memcmp(reader.buffer.data(), "\xEF\xBB\xBF", 3) == 0) {
+    reader.byteOrderMark = true;
+    reader.position = 3;
+  }
+  return 0;
 }
 
 // Whether the buffer holds an unread byte, reading more when it is empty.
 int Refill(TextFormReader& reader, bool& available) {
+  if (!reader.started) {
+    int code = Start(reader);
+    if (code != 0) return code;
+  }
   available = reader.position < reader.size;
   if (available || reader.drained) return 0;
-  size_t got = 0;
-  int code = ReadInput(reader.file, reader.buffer.data(), reader.buffer.size(), got);
-  if (code != 0) return code;
   reader.position = 0;
-  reader.size = got;
-  reader.drained = got == 0;
+  reader.size = 0;
+  size_t got = 0;
+  int code = ReadMore(reader, got);
   available = got > 0;
-  return 0;
+  return code;
 }
 
 // Writes out what is pending once it has grown to a chunk.
@@ -94,15 +130,32 @@ std::string HeaderText(uint16_t promptCount) {
 
 }  // namespace
 
+size_t NumberColumnWidth(uint16_t number) {
+  if (number < 1000) return 3;
+  size_t digits = 1;
+  for (uint16_t rest = number; rest >= 10; rest = static_cast<uint16_t>(rest / 10)) ++digits;
+  return digits < 3 ? 3 : digits;
+}
+
 void AppendPromptLine(std::string& out, uint16_t number, uint8_t colour,
                       std::string_view keysField, std::string_view text) {
-  char columns[7] = {'0', '0', '0', ' ', '0', '0', ' '};  // number, blank, colour, blank
-  PutPadNumber3(number, columns);
-  PutHexByte(colour, columns + 4);
+  if (number <= 999) {
+    char digits[3];
+    PutPadNumber3(number, digits);
+    out.append(digits, sizeof digits);
+  } else {
+    out += FormatDecimal(number);
+  }
+  char columns[4] = {' ', '0', '0', ' '};  // blank, colour, blank
+  PutHexByte(colour, columns + 1);
   out.append(columns, sizeof columns);
   AppendEscaped(out, keysField);
   out.append(": ");
   AppendEscaped(out, text);
+  if (!text.empty() && text.back() == ' ') {
+    out.back() = '$';  // the last blank, written so that no editor strips it
+    out.append("20");
+  }
 }
 
 int CreateTextForm(const std::string& name, TextFormWriter& writer) {
@@ -137,31 +190,47 @@ int OpenTextForm(const std::string& name, TextFormReader& reader) {
   reader.position = 0;
   reader.size = 0;
   reader.drained = false;
+  reader.started = false;
+  reader.byteOrderMark = false;
+  reader.linesRead = 0;
   return OpenInput(name, reader.file);
 }
 
 int ReadTextLine(TextFormReader& reader, TextLine& line) {
   line.text.clear();
   line.overlong = false;
+  line.endedByLineFeed = false;
+  line.number = ++reader.linesRead;
   bool available = false;
   for (;;) {
     int code = Refill(reader, available);
     if (code != 0) return code;
     if (!available) return 0;
-    // The bytes of the line that stand in the buffer, up to a CR or 0x1A.
+    // The bytes of the line that stand in the buffer, up to its end.
     const char* begin = reader.buffer.data() + reader.position;
     const char* end = reader.buffer.data() + reader.size;
     const char* stop = FindLineStop(begin, end);
-    const size_t room = kLongestTextLine - line.text.size();
+    const size_t room = kLongestRawLine - line.text.size();
     const size_t run = static_cast<size_t>(stop - begin);
-    line.text.append(begin, run < room ? run : room);
-    if (run > room) line.overlong = true;
+    if (run > room) {
+      // One byte beyond the limit shows it is passed; nothing more is read.
+      line.text.append(begin, room + 1);
+      reader.position += room + 1;
+      line.overlong = true;
+      return 0;
+    }
+    line.text.append(begin, run);
     reader.position += run;
     if (stop != end) break;
   }
-  if (reader.buffer[reader.position] == kEndOfFileByte) return 0;  // never consumed
-  ++reader.position;  // the CR
-  int code = Refill(reader, available);
+  const char ender = reader.buffer[reader.position];
+  if (ender == kEndOfFileByte) return 0;  // never consumed
+  ++reader.position;
+  if (ender == kLineFeed) {
+    line.endedByLineFeed = true;
+    return 0;
+  }
+  int code = Refill(reader, available);  // a CR: an LF right after it belongs to it
   if (code != 0) return code;
   if (available && reader.buffer[reader.position] == kLineFeed) ++reader.position;
   return 0;
@@ -172,14 +241,4 @@ int AtTextEnd(TextFormReader& reader, bool& atEnd) {
   int code = Refill(reader, available);
   atEnd = !available || reader.buffer[reader.position] == kEndOfFileByte;
   return code;
-}
-
-int ReadDataLine(TextFormReader& reader, TextLine& line) {
-  for (;;) {
-    int code = ReadTextLine(reader, line);
-    bool atEnd = false;
-    if (code == 0) code = AtTextEnd(reader, atEnd);
-    if (code != 0) return code;
-    if (atEnd || line.text.empty() || line.text.front() != ';') return 0;
-  }
 }

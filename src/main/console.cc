@@ -41,10 +41,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
     return commandLine;
   }
   const std::string& switchText = arguments[0];
+  commandLine.switchText = switchText;
   if (switchText.size() >= 2) {
     char selector = UpperCase(switchText.substr(1, 1))[0];
     if (selector == 'D') commandLine.mode = Mode::kDecompile;
     if (selector == 'C') commandLine.mode = Mode::kCompile;
+  }
+  if (commandLine.mode == Mode::kNone) {
+    const bool help = switchText == "/?" || switchText == "-?" || switchText == "-h" || switchText == "--help";
+    commandLine.showUsage = true;
+    commandLine.unknownSwitch = !help;
   }
   std::string base = arguments.size() == 2 ? BaseName(arguments[1], keepDirectoryCase) : "";
   commandLine.datName = base + ".DAT";
@@ -56,7 +62,25 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
   WriteStandardOutput(BannerText());
   CommandLine commandLine = ParseCommandLine(arguments, FileNamesAreCaseSensitive());
   if (commandLine.showUsage) WriteStandardOutput(UsageText());
+  if (commandLine.unknownSwitch) {
+    WriteStandardError(DiagnosticText({"LEXIMILL", 0, 0, Severity::kError, UnknownSwitchText(commandLine.switchText)}));
+  }
   return commandLine;
+}
+
+std::string UnknownSwitchText(std::string_view switchText) {
+  std::string quoted;
+  for (char byte : switchText) {
+    const unsigned char value = static_cast<unsigned char>(byte);
+    if (value < 0x20 || value == 0x7F) {
+      quoted += '$';
+      quoted += HexByte(value);
+    } else {
+      quoted += byte;
+    }
+  }
+  return "unknown switch \"" + quoted +
+         "\": expected /Decompile or /Compile (any switch whose second character is D or C), or /? for help";
 }
 
 std::array<char, kProgressLineSize> ProgressText(uint16_t current, uint16_t count) {

@@ -17,10 +17,12 @@ enum class Mode { kNone, kDecompile, kCompile };
 
 // What the command line asks for.
 struct CommandLine {
-  bool showUsage = false;  // no argument, or more than two
+  bool showUsage = false;      // no argument, more than two, a help switch, or an unknown one
+  bool unknownSwitch = false;  // argument 1 selects no mode and asks for no help
   Mode mode = Mode::kNone;
-  std::string datName;     // the text form
-  std::string ralName;     // the language file
+  std::string switchText;      // argument 1
+  std::string datName;         // the text form
+  std::string ralName;         // the language file
 };
 
 // The two banner lines: the title and an empty line.
@@ -36,12 +38,19 @@ std::string BaseName(std::string_view argument, bool keepDirectoryCase);
 
 // The mode and names that the arguments (the program's own name excluded)
 // select. The second byte of argument 1 picks the mode: D or C, any case.
+// "/?", "-?", "-h" and "--help", the help requests of DOS, Windows and Unix,
+// ask for the usage text; any other argument 1 is an unknown switch.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
                              bool keepDirectoryCase);
 
-// Prints the banner, then the usage text when the argument count is wrong,
-// and returns what the arguments ask for.
+// Prints the banner, then the usage text when the argument count is wrong
+// or argument 1 asks for help or selects nothing; for an unknown switch it
+// also prints a diagnostic on standard error. Returns what the arguments
+// ask for.
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments);
+
+// What the diagnostic for an argument 1 that selects no mode says.
+std::string UnknownSwitchText(std::string_view switchText);
 
 // The length of a progress line: 18 characters and a bare CR.
 inline constexpr size_t kProgressLineSize = 19;

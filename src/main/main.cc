@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "convert/convert.h"
+#include "convert/statuses.h"
 #include "main/console.h"
 #include "platform/process.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   PrepareProcess();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   const CommandLine commandLine = ReadCommandLine(arguments);
+  if (commandLine.unknownSwitch) EndProcess(kUnknownSwitch);
   ConsoleReporter reporter;
   ConversionResult result;
   if (commandLine.mode == Mode::kDecompile && !commandLine.showUsage) {

@@ -37,18 +37,22 @@ TEST(HexByteTest, Table) {
   for (const Row& row : rows) EXPECT_EQ(row.text, HexByte(row.value)) << int{row.value};
 }
 
-TEST(HexToByteTest, Table) {
-  struct Row { const char* pair; uint8_t value; } rows[] = {
-      {"1F", 0x1F}, {"0E", 0x0E}, {"0A", 0x0A},
-      {"0e", 0x0F},  // lower case is outside the alphabet: 15
-      {"0a", 0x0F},  // likewise
-      {"ab", 0xFF},  // both outside
-      {"ZZ", 0xFF},  // not hex at all
-      {"g0", 0xF0},  // first outside
-      {"$4", 0xF4},  // "$" is outside
-      {"ff", 0xFF},  // "f" happens to give its own value
+TEST(ParseHexPairTest, Table) {
+  struct Row { const char* pair; bool valid; uint8_t value; } rows[] = {
+      {"1F", true, 0x1F}, {"0E", true, 0x0E}, {"0A", true, 0x0A}, {"ff", true, 0xFF},
+      {"0e", true, 0x0E},   // lower case is as good as upper
+      {"aB", true, 0xAB},   // and they mix
+      {"ZZ", false, 0},     // not hex at all
+      {"g0", false, 0},     // first not hex
+      {"0.", false, 0},     // second not hex
+      {"$4", false, 0},     // "$" is not a digit
+      {" 7", false, 0},     // nor is a blank
   };
-  for (const Row& row : rows) EXPECT_EQ(row.value, HexToByte(row.pair[0], row.pair[1])) << row.pair;
+  for (const Row& row : rows) {
+    uint8_t value = 0;
+    EXPECT_EQ(row.valid, ParseHexPair(row.pair[0], row.pair[1], value)) << row.pair;
+    EXPECT_EQ(row.value, value) << row.pair;
+  }
 }
 
 TEST(EscapeTextTest, Table) {
@@ -80,10 +84,13 @@ TEST(UnescapeTextTest, Table) {
       {"x$00y", std::string("x\0y", 3)},
       {"$2441", "$41"},      // a decoded byte is not looked at again
       {"$24$24", "$$"},
-      {"$1b", "\x1F"},       // lower case counts as 15
-      {"$ZZ", "\xFF"},
-      {"$$41", "\xF4" "1"},  // "$" and "4" are the two characters
-      {"$", "$"},            // short "$" stays as it stands
+      {"$1b", "\x1B"},       // either case
+      {"$1B", "\x1B"},
+      {"$ZZ", "$ZZ"},        // not hex: a literal "$"
+      {"$$41", "$A"},        // the first "$" escapes nothing, the second does
+      {"$0.25", "$0.25"},    // a price
+      {"US$1 per", "US$1 per"},
+      {"$", "$"},            // a short "$" stays as it stands
       {"ab$", "ab$"},
       {"$4", "$4"},          // with its one follower
       {"x$0D$", "x\r$"},

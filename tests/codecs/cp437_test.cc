@@ -62,4 +62,48 @@ TEST(Utf8Test, Decoding) {
   EXPECT_EQ(0u, DecodeUtf8("ab", 2, character));  // nothing left
 }
 
+TEST(Utf8Test, WholeTexts) {
+  struct Row {
+    std::string text;
+    bool valid;
+    bool multibyte;
+    std::string cp437;  // what Utf8ToCp437 gives before a fault, or all
+    bool converts;
+    size_t faultIndex;  // in characters
+  } rows[] = {
+      {"LINES=3", true, false, "LINES=3", true, 0},
+      {"1:Y\xE2\x96\x91\xE2\x96\x91: \xC3\xBC", true, true, "1:Y\xB0\xB0: \x81", true, 0},
+      {"a\xC3\x80" "b", true, true, "a", false, 1},       // capital A with grave: no CP437 byte
+      {"ab\xE2\x80\x99", true, true, "ab", false, 2},  // a curly apostrophe
+      {"x\xB0y", false, false, "x", false, 1},          // a CP437 light shade is not UTF-8
+      {"\xC3\xBCz\xFF", false, true, "\x81z", false, 2},
+  };
+  for (const Row& row : rows) {
+    bool multibyte = false;
+    EXPECT_EQ(row.valid, IsValidUtf8(row.text, multibyte)) << row.text;
+    EXPECT_EQ(row.multibyte, multibyte) << row.text;
+    std::string out;
+    Utf8Fault fault;
+    EXPECT_EQ(row.converts, Utf8ToCp437(row.text, out, fault)) << row.text;
+    EXPECT_EQ(row.cp437, out) << row.text;
+    if (!row.converts) {
+      EXPECT_EQ(row.faultIndex, fault.index) << row.text;
+    }
+  }
+  Utf8Fault fault;
+  std::string out;
+  ASSERT_FALSE(Utf8ToCp437("\xE2\x80\x99", out, fault));
+  EXPECT_FALSE(fault.invalid);
+  EXPECT_EQ(U'\u2019', fault.character);
+  ASSERT_FALSE(Utf8ToCp437("\xB0", out, fault));
+  EXPECT_TRUE(fault.invalid);
+  EXPECT_EQ(0xB0, fault.byte);
+}
+
+TEST(Utf8Test, Cp437ToUtf8GivesEveryCharacter) {
+  std::string out;
+  Cp437ToUtf8("A\xB0\x81", out);
+  EXPECT_EQ("A\xE2\x96\x91\xC3\xBC", out);
+}
+
 }  // namespace

@@ -18,9 +18,10 @@ std::vector<std::string> ReadRecords(const std::string& name) {
   const std::string bytes = ReadWholeFile(name);
   std::vector<std::string> records;
   LanguageReader reader;
-  if (!ReadFileHead(bytes, reader)) return {"<unreadable>"};
+  std::string fault;
+  if (!ReadFileHead(bytes, reader, fault)) return {"<unreadable>"};
   std::string_view record;
-  while (reader.recordsRead < reader.promptCount && ReadRecord(reader, record)) {
+  while (reader.recordsRead < reader.promptCount && ReadRecord(reader, record, fault)) {
     records.emplace_back(record);
   }
   return records;
@@ -52,12 +53,15 @@ TEST(RoundTripTest, GeneratedLanguageFilesComeBackUnchanged) {
   std::mt19937 random(7);
   RecordingReporter reporter;
   for (int round = 0; round < 40; ++round) {
-    const uint16_t count = round == 0 ? 999 : static_cast<uint16_t>(1 + random() % 700);
-    // Texts short enough on average for the file to stay within 65535 bytes.
-    const size_t longestText = (kLongestLanguageFile - 2 * count - 841) / count - 10;
+    // The first two rounds cross prompt 999 and 9999, where the number column widens.
+    const uint16_t count = round == 0 ? 1500 : round == 1 ? 10001 : static_cast<uint16_t>(1 + random() % 700);
+    // Texts short enough on average for the file to stay within 65535 bytes;
+    // now and then a long one, where there is room for it.
+    const size_t perPrompt = (kLongestLanguageFile - 2 * count - 841) / count;
+    const size_t longestText = perPrompt > 10 ? perPrompt - 10 : 0;
     std::vector<std::string> records;
     for (uint16_t p = 1; p <= count; ++p) {
-      records.push_back(StableRecord(random, p, random() % 8 == 0 ? 255 : longestText / 2));
+      records.push_back(StableRecord(random, p, count <= 700 && random() % 8 == 0 ? 255 : longestText / 2));
     }
     Scratch scratch;
     WriteWholeFile(scratch.Path("A.RAL"), BuildLanguageFile(records, SignatureBlock()));
@@ -76,7 +80,7 @@ TEST(RoundTripTest, AnEditedTextFormIsStableOnceCompiled) {
       "001 0E 1:Y" + f5 + ": More? $1b[1m\r\n"
       ";between\r\n"
       " 02 0f 1:\xB0Q\xB0: x$\r\n"
-      "003 07 junk here!Hi $24 and $$41\r\n"
+      "003 07 junk her: Hi $24 and $$41\r\n"
       "+04 1F 0:\r\n"
       "$05 70 0:" + f5 + "\xB0: tail$0\r\n";
   Scratch scratch;
@@ -87,21 +91,22 @@ TEST(RoundTripTest, AnEditedTextFormIsStableOnceCompiled) {
   ASSERT_EQ(0, Decompile(scratch.Path("A.RAL"), scratch.Path("B.DAT"), reporter).code);
   ASSERT_EQ(0, Compile(scratch.Path("B.DAT"), scratch.Path("B.RAL"), reporter).code);
   EXPECT_EQ(first, ReadRecords(scratch.Path("B.RAL")));
-  EXPECT_EQ((std::vector<std::string>{"\x0EY More? \x1F[1m\xFF", "\x0FQ x$\xFF", "\x07Hi $ and \xF4" "1",
-                                      "\x1F", "\x70tail$0"}),
+  EXPECT_EQ((std::vector<std::string>{"\x0EY More? \x1B[1m\xFF", "\x0FQ x$\xFF", "\x07Hi $ and $A", "\x1F",
+                                      "\x70tail$0"}),
             first);
 }
 
-TEST(RoundTripTest, UnstableLinesAreNotMended) {
-  // One key count written, two keys given: compiled as written, and the
-  // decompiled line then shows the two keys, which does not compile again.
+// Two keys on a prompt that takes one would compile to a language file
+// whose text form could not come back: such a line is refused, where it is.
+TEST(RoundTripTest, KeysThatCouldNotComeBackAreRefused) {
   Scratch scratch;
   RecordingReporter reporter;
   WriteWholeFile(scratch.Path("A.DAT"), "LINES=1\r\n001 0E 1:YN\xB0\xB0\xB0\xB0: go\r\n");
-  ASSERT_EQ(0, Compile(scratch.Path("A.DAT"), scratch.Path("A.RAL"), reporter).code);
-  EXPECT_EQ(std::vector<std::string>{"\x0EYN go\xFF"}, ReadRecords(scratch.Path("A.RAL")));
-  ASSERT_EQ(0, Decompile(scratch.Path("A.RAL"), scratch.Path("B.DAT"), reporter).code);
-  EXPECT_EQ(kMalformedTextForm, Compile(scratch.Path("B.DAT"), scratch.Path("B.RAL"), reporter).code);
+  EXPECT_EQ(kMalformedTextForm, Compile(scratch.Path("A.DAT"), scratch.Path("A.RAL"), reporter).code);
+  ASSERT_EQ(1u, reporter.diagnostics.size());
+  EXPECT_EQ(2u, reporter.diagnostics[0].line);
+  EXPECT_EQ(10u, reporter.diagnostics[0].column);
+  EXPECT_EQ(std::vector<std::string>{"A.DAT"}, ListDirectory(scratch.directory));
 }
 
 }  // namespace

@@ -57,15 +57,16 @@ const std::vector<std::string> kThreePrompts = {
     "\x1FHello",
 };
 
-// Every record of the file `bytes`, as the reader delivers them; `ok` is
-// false when the reader refuses the file.
-std::vector<std::string> ReadAll(const std::string& bytes, bool& ok) {
+// Every record of the file `bytes`, as the reader delivers them; `fault`
+// says why the reader refused the file, and is "" when it did not.
+std::vector<std::string> ReadAll(const std::string& bytes, std::string& fault) {
   std::vector<std::string> records;
   LanguageReader reader;
-  ok = ReadFileHead(bytes, reader);
+  fault.clear();
+  bool ok = ReadFileHead(bytes, reader, fault);
   std::string_view record;
   while (ok && reader.recordsRead < reader.promptCount) {
-    ok = ReadRecord(reader, record);
+    ok = ReadRecord(reader, record, fault);
     if (ok) records.emplace_back(record);
   }
   return records;
@@ -74,9 +75,10 @@ std::vector<std::string> ReadAll(const std::string& bytes, bool& ok) {
 // The records built into a file by the writer; "" when it refuses one.
 std::string WriteAll(const std::vector<std::string>& records) {
   LanguageWriter writer;
-  if (!WriteFileHead(writer, static_cast<uint16_t>(records.size()))) return "";
+  std::string fault;
+  if (!WriteFileHead(writer, static_cast<uint16_t>(records.size()), fault)) return "";
   for (const std::string& record : records) {
-    if (!AppendRecord(writer, record)) return "";
+    if (!AppendRecord(writer, record, fault)) return "";
   }
   return writer.bytes;
 }
@@ -99,34 +101,48 @@ TEST(LanguageWriterTest, SevenHundredPromptsStartAfterTheHead) {
 
 TEST(LanguageWriterTest, RefusesWhatTheOffsetsCannotHold) {
   LanguageWriter writer;
-  EXPECT_FALSE(WriteFileHead(writer, 32220));  // record 1 would begin above 65280
-  ASSERT_TRUE(WriteFileHead(writer, 32219));
-  EXPECT_TRUE(AppendRecord(writer, std::string(255, 'x')));  // begins at 65279
-  EXPECT_FALSE(AppendRecord(writer, "y"));                   // would begin above 65280
+  std::string fault;
+  EXPECT_FALSE(WriteFileHead(writer, 32220, fault));  // record 1 would begin above 65280
+  EXPECT_EQ("32220 prompts do not fit a language file: their index and the signature block run to byte 65281, "
+            "beyond byte 65280, the last at which a record may begin (a language file holds at most 32219 prompts)",
+            fault);
+  ASSERT_TRUE(WriteFileHead(writer, 32219, fault));
+  EXPECT_TRUE(AppendRecord(writer, std::string(255, 'x'), fault));  // begins at 65279
+  EXPECT_FALSE(AppendRecord(writer, "y", fault));                   // would begin above 65280
+  EXPECT_EQ("prompt 2 does not fit: its record would begin at byte 65534, 254 bytes beyond byte 65280, "
+            "the last at which a record may begin",
+            fault);
   EXPECT_EQ(65534u, writer.bytes.size());
 
   // 253 prompts: the head ends at 1347, and 250 records of 255 bytes, one
   // of 100 and one of 83 put the last at 65280, the highest start, where a
   // record of 255 bytes ends the file at byte 65535.
   LanguageWriter full;
-  ASSERT_TRUE(WriteFileHead(full, 253));
-  for (int record = 0; record < 250; ++record) ASSERT_TRUE(AppendRecord(full, std::string(255, 'x')));
-  ASSERT_TRUE(AppendRecord(full, std::string(100, 'x')));
-  ASSERT_TRUE(AppendRecord(full, std::string(83, 'x')));
+  ASSERT_TRUE(WriteFileHead(full, 253, fault));
+  for (int record = 0; record < 250; ++record) ASSERT_TRUE(AppendRecord(full, std::string(255, 'x'), fault));
+  ASSERT_TRUE(AppendRecord(full, std::string(100, 'x'), fault));
+  ASSERT_TRUE(AppendRecord(full, std::string(83, 'x'), fault));
   EXPECT_EQ(kHighestRecordStart, full.bytes.size());
-  EXPECT_TRUE(AppendRecord(full, std::string(255, 'x')));
+  LanguageWriter overlong = full;
+  EXPECT_TRUE(AppendRecord(full, std::string(255, 'x'), fault));
   EXPECT_EQ(kLongestLanguageFile, full.bytes.size());
+  // The length is guarded too: a record longer than any line gives would
+  // end the file beyond its 16-bit length.
+  EXPECT_FALSE(AppendRecord(overlong, std::string(300, 'x'), fault));
+  EXPECT_EQ("prompt 253 does not fit: its record of 300 bytes would end the file at byte 65580, "
+            "45 bytes beyond 65535, the most a language file can hold",
+            fault);
 
   LanguageWriter small;
-  ASSERT_TRUE(WriteFileHead(small, 1));
-  EXPECT_TRUE(AppendRecord(small, "a"));
-  EXPECT_FALSE(AppendRecord(small, "b"));  // more prompts than the count
+  ASSERT_TRUE(WriteFileHead(small, 1, fault));
+  EXPECT_TRUE(AppendRecord(small, "a", fault));
+  EXPECT_FALSE(AppendRecord(small, "b", fault));  // more prompts than the count
 }
 
 TEST(LanguageReaderTest, ReadsTheThreePromptFile) {
-  bool ok = false;
-  EXPECT_EQ(kThreePrompts, ReadAll(BuildLanguageFile(kThreePrompts, SignatureBlock()), ok));
-  EXPECT_TRUE(ok);
+  std::string fault;
+  EXPECT_EQ(kThreePrompts, ReadAll(BuildLanguageFile(kThreePrompts, SignatureBlock()), fault));
+  EXPECT_EQ("", fault);
 }
 
 TEST(LanguageReaderTest, Layouts) {
@@ -145,9 +161,9 @@ TEST(LanguageReaderTest, Layouts) {
       {"no prompts", {}, SignatureBlock(), {}},
   };
   for (const Row& row : rows) {
-    bool ok = false;
-    EXPECT_EQ(row.expected, ReadAll(BuildLanguageFile(row.records, row.signature), ok)) << row.what;
-    EXPECT_TRUE(ok) << row.what;
+    std::string fault;
+    EXPECT_EQ(row.expected, ReadAll(BuildLanguageFile(row.records, row.signature), fault)) << row.what;
+    EXPECT_EQ("", fault) << row.what;
   }
 }
 
@@ -159,19 +175,22 @@ TEST(LanguageReaderTest, RefusesCorruptFiles) {
   beyondEnd[7] = '\x7F';  // slot 3 far beyond the end of the file
   std::string firstBeyond = BuildLanguageFile({"\x07" "a"}, "");
   firstBeyond[3] = '\x40';  // slot 1 beyond the end
-  struct Row { const char* what; std::string bytes; } rows[] = {
-      {"empty file", ""},
-      {"one byte", "\x01"},
-      {"shorter than its index", std::string("\x03\x00\x08\x00\x09", 5)},
-      {"longer than 65535 bytes", BuildLanguageFile({std::string(65535, 'x')}, "")},
-      {"a slot below the record before it", decreasing},
-      {"a slot beyond the end", beyondEnd},
-      {"the first slot beyond the end", firstBeyond},
+  struct Row { std::string bytes; const char* fault; } rows[] = {
+      {"", "the file is 0 bytes long, too short for the 2-byte prompt count that a language file begins with"},
+      {"\x01", "the file is 1 byte long, too short for the 2-byte prompt count that a language file begins with"},
+      {std::string("\x03\x00\x08\x00\x09", 5),
+       "the file is 5 bytes long, too short for the index of its 3 prompts, which ends at byte 8"},
+      {BuildLanguageFile({std::string(65535, 'x')}, ""), "the file is longer than 65535 bytes, the most a language file can be"},
+      // Slot 2 made to point back to the start of the file.
+      {decreasing, "slot 2 (byte 4) points to byte 0, before byte 8, where prompt 1 begins"},
+      // Slot 3 made to point far beyond the file's 32 bytes.
+      {beyondEnd, "slot 3 (byte 6) points to byte 32411, beyond the end of the file (32 bytes)"},
+      {firstBeyond, "slot 1 (byte 2) points to byte 16324, beyond the end of the file (6 bytes)"},
   };
   for (const Row& row : rows) {
-    bool ok = true;
-    ReadAll(row.bytes, ok);
-    EXPECT_FALSE(ok) << row.what;
+    std::string fault;
+    ReadAll(row.bytes, fault);
+    EXPECT_EQ(row.fault, fault);
   }
 }
 
@@ -180,10 +199,11 @@ TEST(LanguageReaderTest, RefusesCorruptFiles) {
 TEST(LanguageReaderTest, StopsAfterTheLastRecord) {
   const std::string bytes = BuildLanguageFile({"\x07" "a"}, "");
   LanguageReader reader;
-  ASSERT_TRUE(ReadFileHead(bytes, reader));
+  std::string fault;
+  ASSERT_TRUE(ReadFileHead(bytes, reader, fault));
   std::string_view record;
-  ASSERT_TRUE(ReadRecord(reader, record));
-  EXPECT_FALSE(ReadRecord(reader, record));
+  ASSERT_TRUE(ReadRecord(reader, record, fault));
+  EXPECT_FALSE(ReadRecord(reader, record, fault));
 }
 
 }  // namespace

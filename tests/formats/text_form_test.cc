@@ -33,10 +33,22 @@ std::string PromptLine(uint16_t number, uint8_t colour, std::string_view keysFie
   return line;
 }
 
-TEST(TextFormWriterTest, EscapedKeysKeepTheirBlank) {
-  // The count stays at position 8 however long the escaped keys become.
-  EXPECT_EQ("001 0E 1:$24\xB0\xB0\xB0\xB0\xB0: x", PromptLine(1, 0x0E, "1:$\xB0\xB0\xB0\xB0\xB0", "x"));
-  EXPECT_EQ("100 00 : ", PromptLine(1000, 0, "", ""));
+TEST(TextFormWriterTest, PromptLines) {
+  const std::string none = "0:\xB0\xB0\xB0\xB0\xB0\xB0";
+  struct Row { uint16_t number; std::string keysField; std::string text; std::string line; } rows[] = {
+      {999, none, "x", "999 07 " + none + ": x"},
+      {1000, none, "x", "1000 07 " + none + ": x"},      // the digits it needs; the columns shift
+      {32000, none, "x", "32000 07 " + none + ": x"},
+      // The count stays at position 8 however long the escaped keys become.
+      {1, "1:$\xB0\xB0\xB0\xB0\xB0", "x", "001 07 1:$24\xB0\xB0\xB0\xB0\xB0: x"},
+      // A final blank survives an editor that strips trailing blanks.
+      {5, none, "Hi  ", "005 07 " + none + ": Hi $20"},
+      {5, none, "Password: ", "005 07 " + none + ": Password:$20"},
+      {5, none, " ", "005 07 " + none + ": $20"},
+      {5, none, "\r\n ", "005 07 " + none + ": $0D$0A$20"},
+      {5, none, "", "005 07 " + none + ": "},  // no text: the line ends in ": "
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.line, PromptLine(row.number, 0x07, row.keysField, row.text)) << row.number;
 }
 
 // A text form far larger than one write leaves the writer whole and in order.
@@ -55,21 +67,23 @@ TEST(TextFormWriterTest, ALongTextFormArrivesWhole) {
   EXPECT_EQ(expected, ReadWholeFile(scratch.Path("X.DAT")));
 }
 
-std::vector<TextLine> ReadLines(const std::string& bytes, bool dataLines, bool& endAfterEach) {
+// Every line of `bytes` read with ReadTextLine, while the reader is not at
+// the end (at most 20), and the one more read there; `atEnd` says whether
+// the reader then stood at the end.
+std::vector<TextLine> ReadLines(const std::string& bytes, bool& atEnd, bool* byteOrderMark = nullptr) {
   Scratch scratch;
   WriteWholeFile(scratch.Path("X.DAT"), bytes);
   TextFormReader reader;
   std::vector<TextLine> lines;
   if (OpenTextForm(scratch.Path("X.DAT"), reader) != 0) return lines;
-  bool atEnd = false;
   TextLine line;
   for (int i = 0; i < 20 && AtTextEnd(reader, atEnd) == 0 && !atEnd; ++i) {
-    if ((dataLines ? ReadDataLine(reader, line) : ReadTextLine(reader, line)) != 0) return lines;
+    if (ReadTextLine(reader, line) != 0) return lines;
     lines.push_back(line);
+    if (line.overlong) return lines;  // nothing more is read after one
   }
-  endAfterEach = atEnd;
-  // At the end: an empty line.
-  if ((dataLines ? ReadDataLine(reader, line) : ReadTextLine(reader, line)) == 0) lines.push_back(line);
+  if (ReadTextLine(reader, line) == 0) lines.push_back(line);  // at the end: empty
+  if (byteOrderMark != nullptr) *byteOrderMark = reader.byteOrderMark;
   return lines;
 }
 
@@ -100,35 +114,63 @@ TEST(ReadTextLineTest, LineEnds) {
   struct Row { const char* what; std::string bytes; std::vector<std::string> lines; } rows[] = {
       {"CR LF", "one\r\ntwo\r\n", {"one", "two", ""}},
       {"CR alone", "one\rtwo\r", {"one", "two", ""}},
-      {"LF alone is ordinary", "one\ntwo\n", {"one\ntwo\n", ""}},
+      {"LF alone", "one\ntwo\n", {"one", "two", ""}},
+      {"a mix", "one\r\ntwo\nthree\rfour", {"one", "two", "three", "four", ""}},
       {"0x1A ends the file mid-line", "one\r\ntw\x1Ao\r\nthree\r\n", {"one", "tw", ""}},
       {"a last line without a line end", "one\r\ntwo", {"one", "two", ""}},
       {"0x00 is ordinary", nul + "\r\n", {nul, ""}},
       {"an empty line", "\r\n\r\nx", {"", "", "x", ""}},
       {"CR CR LF", "a\r\r\nb", {"a", "", "b", ""}},
+      {"LF LF", "a\n\nb", {"a", "", "b", ""}},
+      {"LF CR: two ends", "a\n\rb", {"a", "", "b", ""}},
       {"empty file", "", {""}},
   };
   for (const Row& row : rows) {
     bool atEnd = false;
-    EXPECT_EQ(row.lines, Texts(ReadLines(row.bytes, false, atEnd))) << row.what;
+    EXPECT_EQ(row.lines, Texts(ReadLines(row.bytes, atEnd))) << row.what;
     EXPECT_TRUE(atEnd) << row.what;
   }
 }
 
-TEST(ReadTextLineTest, LongLinesArriveWholeUpToTheBound) {
-  const std::string line300(300, 'x');
-  const std::string atBound(kLongestTextLine, 'y');
+TEST(ReadTextLineTest, NumbersAndLineFeeds) {
   bool atEnd = false;
-  std::vector<TextLine> lines =
-      ReadLines(line300 + "\r\n" + atBound + "\r\n" + atBound + "zz\r\nnext\r\n", false, atEnd);
+  const std::vector<TextLine> lines = ReadLines("a\r\nb\nc\rd", atEnd);
   ASSERT_EQ(5u, lines.size());
-  EXPECT_EQ(line300, lines[0].text);
+  const bool lineFeeds[] = {false, true, false, false};
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(i + 1, lines[i].number);
+    EXPECT_EQ(lineFeeds[i], lines[i].endedByLineFeed) << i;
+  }
+}
+
+TEST(ReadTextLineTest, AByteOrderMarkIsNotPartOfTheFirstLine) {
+  struct Row { std::string bytes; bool mark; std::string first; } rows[] = {
+      {"\xEF\xBB\xBFLINES=1\r\n", true, "LINES=1"},
+      {"\xEF\xBB\xBF", true, ""},
+      {"\xEF\xBBLINES", false, "\xEF\xBBLINES"},  // two bytes of one: ordinary bytes
+      {"x\xEF\xBB\xBF", false, "x\xEF\xBB\xBF"},  // not at the start
+  };
+  for (const Row& row : rows) {
+    bool atEnd = false;
+    bool mark = false;
+    const std::vector<TextLine> lines = ReadLines(row.bytes, atEnd, &mark);
+    EXPECT_EQ(row.mark, mark) << row.first;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(row.first, lines[0].text);
+  }
+}
+
+// A line is delivered whole up to kLongestRawLine bytes; one byte more marks
+// it overlong, and the reading stops there, however long the line goes on.
+TEST(ReadTextLineTest, AnOverlongLineStopsTheReading) {
+  const std::string atBound(kLongestRawLine, 'y');
+  bool atEnd = false;
+  std::vector<TextLine> lines = ReadLines(atBound + "\r\n" + atBound + std::string(100000, 'z') + "\r\nnext\r\n", atEnd);
+  ASSERT_EQ(2u, lines.size());
+  EXPECT_EQ(atBound, lines[0].text);
   EXPECT_FALSE(lines[0].overlong);
-  EXPECT_EQ(atBound, lines[1].text);
-  EXPECT_FALSE(lines[1].overlong);
-  EXPECT_EQ(atBound, lines[2].text);  // cut at the bound, and said so
-  EXPECT_TRUE(lines[2].overlong);
-  EXPECT_EQ("next", lines[3].text);
+  EXPECT_EQ(atBound + "z", lines[1].text);
+  EXPECT_TRUE(lines[1].overlong);
 }
 
 // Lines of every length from 0 to 60, over several buffers of the reader,
@@ -145,20 +187,6 @@ TEST(ReadTextLineTest, LinesAcrossTheReadBuffer) {
   std::vector<TextLine> lines = ReadLinesUnbounded(bytes, atEnd);
   EXPECT_EQ(expected, Texts(lines));
   EXPECT_TRUE(atEnd);
-}
-
-TEST(ReadDataLineTest, SkipsCommentsButHandsBackTheLastLine) {
-  struct Row { const char* what; std::string bytes; std::vector<std::string> lines; } rows[] = {
-      {"comments before and between", ";a\r\n;b\r\nLINES=1\r\n;c\r\n001\r\n", {"LINES=1", "001", ""}},
-      {"an empty line among comments", ";a\r\n\r\n;b\r\nx\r\n", {"", "x", ""}},
-      {"a comment as the last line", "x\r\n;last\r\n", {"x", ";last", ""}},
-      {"a comment ending at 0x1A", "x\r\n;last\x1A;more\r\ny\r\n", {"x", ";last", ""}},
-      {"only comments", ";a\r\n;b", {";b", ""}},
-  };
-  for (const Row& row : rows) {
-    bool atEnd = false;
-    EXPECT_EQ(row.lines, Texts(ReadLines(row.bytes, true, atEnd))) << row.what;
-  }
 }
 
 }  // namespace

@@ -23,12 +23,24 @@ TEST(ParseCommandLineTest, ModeAndNames) {
     const char* datName;
     const char* ralName;
     bool usage = false;
+    bool unknownSwitch = false;
     bool keepDirectoryCase = true;
   } rows[] = {
       {.arguments = {}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true},
       {.arguments = {"/D", "a", "b"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true},
-      {{"/x", "ENGLISH"}, Mode::kNone, "ENGLISH.DAT", "ENGLISH.RAL"},
-      {{"D", "ENGLISH"}, Mode::kNone, "ENGLISH.DAT", "ENGLISH.RAL"},
+      {.arguments = {"/x", "ENGLISH"}, .mode = Mode::kNone, .datName = "ENGLISH.DAT", .ralName = "ENGLISH.RAL",
+       .usage = true, .unknownSwitch = true},
+      // A switch of one byte has no second byte to select a mode with.
+      {.arguments = {"D", "ENGLISH"}, .mode = Mode::kNone, .datName = "ENGLISH.DAT", .ralName = "ENGLISH.RAL",
+       .usage = true, .unknownSwitch = true},
+      {.arguments = {"/?"}, .mode = Mode::kNone, .datName = ".DAT", .ralName = ".RAL", .usage = true},
+      {.arguments = {"-?", "x"}, .mode = Mode::kNone, .datName = "X.DAT", .ralName = "X.RAL", .usage = true},
+      {.arguments = {"-h"}, .mode = Mode::kNone, .datName = ".DAT", .ralName = ".RAL", .usage = true},
+      {.arguments = {"--help"}, .mode = Mode::kNone, .datName = ".DAT", .ralName = ".RAL", .usage = true},
+      {.arguments = {"-H"}, .mode = Mode::kNone, .datName = ".DAT", .ralName = ".RAL", .usage = true,
+       .unknownSwitch = true},
+      {.arguments = {"--"}, .mode = Mode::kNone, .datName = ".DAT", .ralName = ".RAL", .usage = true,
+       .unknownSwitch = true},
       {{"/decompile", "english"}, Mode::kDecompile, "ENGLISH.DAT", "ENGLISH.RAL"},
       {{"-c", "english"}, Mode::kCompile, "ENGLISH.DAT", "ENGLISH.RAL"},
       {{"/Dx", "e"}, Mode::kDecompile, "E.DAT", "E.RAL"},
@@ -47,6 +59,7 @@ TEST(ParseCommandLineTest, ModeAndNames) {
     CommandLine commandLine = ParseCommandLine(row.arguments, row.keepDirectoryCase);
     std::string what = row.arguments.empty() ? "(none)" : row.arguments[0];
     EXPECT_EQ(row.usage, commandLine.showUsage) << what;
+    EXPECT_EQ(row.unknownSwitch, commandLine.unknownSwitch) << what;
     EXPECT_EQ(row.mode, commandLine.mode) << what;
     EXPECT_EQ(row.datName, commandLine.datName) << what;
     EXPECT_EQ(row.ralName, commandLine.ralName) << what;
@@ -88,6 +101,15 @@ TEST(ConsoleTest, DiagnosticLines) {
       {{"ENGLISH.RAL", 0, 0, Severity::kWarning, "cut"}, "ENGLISH.RAL: warning: cut\n"},
   };
   for (const Row& row : rows) EXPECT_EQ(row.text, DiagnosticText(row.diagnostic));
+}
+
+TEST(ConsoleTest, UnknownSwitch) {
+  EXPECT_EQ("unknown switch \"/X\": expected /Decompile or /Compile (any switch whose second character is D or C), "
+            "or /? for help",
+            UnknownSwitchText("/X"));
+  EXPECT_EQ("unknown switch \"-$1B\": expected /Decompile or /Compile (any switch whose second character is D or C), "
+            "or /? for help",
+            UnknownSwitchText("-\x1B"));  // a control byte is shown, not sent
 }
 
 TEST(ConsoleTest, SummaryAndErrorReport) {

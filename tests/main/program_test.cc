@@ -8,11 +8,11 @@
 
 #include <cstdio>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/hot_keys.h"
+#include "convert/statuses.h"
 #include "formats/language_file.h"
 #include "program_runner.h"
 #include "test_support.h"
@@ -21,18 +21,6 @@ namespace {
 
 // A row's expected status where Windows reports the same failure with its own code.
 constexpr int kSameOnWindows = -1;
-
-// Progress lines 1..upTo of `count`; printf's rounding is exact for the
-// counts used here, which have no halves.
-std::string Progress(int upTo, int count) {
-  std::string text;
-  for (int current = 1; current <= upTo; ++current) {
-    char line[32];
-    std::snprintf(line, sizeof line, "Progress : %6.2f%%\r", current * 100.0 / count);
-    text += line;
-  }
-  return text;
-}
 
 const std::string kF6 = "\xB0\xB0\xB0\xB0\xB0\xB0";
 
@@ -76,7 +64,7 @@ std::string Dat(int count) { return TextFormHeader(count) + Lines(count); }
 // whole, directories included).
 struct OnWindows {
   int status = kSameOnWindows;
-  std::optional<std::string> output = std::nullopt;
+  std::string output{};  // empty for the same bytes: every run prints its banner
 };
 
 struct Case {
@@ -87,7 +75,14 @@ struct Case {
   int status;
   Files after;
   OnWindows windows = {};
+  std::string errors{};  // standard error
 };
+
+// The row, whose run also writes `errors` on standard error.
+Case WithErrors(Case row, const std::string& errors) {
+  row.errors = errors;
+  return row;
+}
 
 Files Plus(Files files, const std::string& name, const std::string& content) {
   files[name] = content;
@@ -105,9 +100,28 @@ void RunCase(const Case& row) {
   const bool windows = TestingWindowsBuild();
   int status = windows && row.windows.status != kSameOnWindows ? row.windows.status : row.status;
   EXPECT_EQ(status, result.status);
-  EXPECT_EQ(windows && row.windows.output ? *row.windows.output : row.output, result.output);
-  EXPECT_EQ("", result.errors);
+  EXPECT_EQ(windows && !row.windows.output.empty() ? row.windows.output : row.output, result.output);
+  EXPECT_EQ(row.errors, result.errors);
   EXPECT_EQ("", Difference(row.after, Snapshot(scratch.directory)));
+}
+
+// "FILE:LINE:COLUMN: error: MESSAGE" and LF; LINE and COLUMN are left out
+// where they are 0.
+std::string Diagnostic(const std::string& file, int line, int column, const std::string& severity,
+                       const std::string& message) {
+  // Appended piece by piece: GCC 12 takes `":" + std::string` for an
+  // overlapping copy (-Wrestrict), wrongly.
+  std::string place = file;
+  if (line > 0) place.append(":").append(std::to_string(line));
+  if (column > 0) place.append(":").append(std::to_string(column));
+  return place.append(": ").append(severity).append(": ").append(message).append("\n");
+}
+
+std::string UnknownSwitch(const std::string& switchText) {
+  return Diagnostic("LEXIMILL", 0, 0, "error",
+                    "unknown switch \"" + switchText +
+                        "\": expected /Decompile or /Compile (any switch whose second character is D or C), or /? "
+                        "for help");
 }
 
 Files Both(int count) { return {{"X.RAL", Ral(count)}, {"X.DAT", Dat(count)}}; }
@@ -116,8 +130,17 @@ std::vector<Case> DriverCases() {
   return {
       {"no arguments", {}, {}, kBanner + kUsage, 0, {}},
       {"three arguments", {"/D", "x", "y"}, {{"X.RAL", Ral(1)}}, kBanner + kUsage, 0, {{"X.RAL", Ral(1)}}},
-      {"no mode", {"/x", "x"}, {{"X.RAL", Ral(1)}}, kBanner, 0, {{"X.RAL", Ral(1)}}},
-      {"one-byte switch", {"D", "x"}, {{"X.RAL", Ral(1)}}, kBanner, 0, {{"X.RAL", Ral(1)}}},
+      {"help", {"/?"}, {}, kBanner + kUsage, 0, {}},
+      {"help, the DOS way with a dash", {"-?", "x"}, {{"X.RAL", Ral(1)}}, kBanner + kUsage, 0, {{"X.RAL", Ral(1)}}},
+      {"help, the Unix way", {"-h"}, {}, kBanner + kUsage, 0, {}},
+      {"help, the long Unix way", {"--help", "x"}, {{"X.RAL", Ral(1)}}, kBanner + kUsage, 0, {{"X.RAL", Ral(1)}}},
+      WithErrors({"a switch that selects nothing", {"/x", "x"}, {{"X.RAL", Ral(1)}}, kBanner + kUsage,
+                  kUnknownSwitch, {{"X.RAL", Ral(1)}}},
+                 UnknownSwitch("/x")),
+      // A one-byte switch has no second byte to select a mode with.
+      WithErrors({"one-byte switch", {"D", "x"}, {{"X.RAL", Ral(1)}}, kBanner + kUsage, kUnknownSwitch,
+                  {{"X.RAL", Ral(1)}}},
+                 UnknownSwitch("D")),
       {"switch alone", {"/D"}, {}, kBanner + ErrorReport(".RAL"), 2, {}},
       {"missing language file", {"/Decompile", "none"}, {}, kBanner + ErrorReport("NONE.RAL"), 2, {}},
       {"missing text form", {"-c", "none"}, {}, kBanner + ErrorReport("NONE.DAT"), 2, {}},
@@ -143,8 +166,22 @@ std::vector<Case> DecompileCases() {
   std::string oddDat = TextFormHeader(5) + "001 0E 1:*\xB0\xB0\xB0\xB0\xB0: \r\n" + "002 0E 1:*\xB0\xB0\xB0\xB0\xB0: \r\n" +
                        "003 00 0:" + kF6 + ": \r\n" + "004 0E -1:\xB0\xB0\xB0\xB0\xB0: ab\r\n" +
                        "005 07 0:" + kF6 + ": a$24b$1B[0m$0D$0A\r\n";
+  auto refused = [&withOld](const char* name, const std::string& ral, const std::string& errors) {
+    Files before = Plus(withOld, "X.RAL", ral);
+    Case row{name, {"/D", "x"}, before, kBanner + ErrorReport("X.RAL"), kCorruptLanguageFile, before};
+    row.errors = errors;
+    return row;
+  };
+  const std::string longRecord = "\x07" + std::string(300, 'x');
   return {
       {"one prompt", {"/D", "x"}, {{"X.RAL", Ral(1)}}, kBanner + Progress(1, 1) + SummaryLine("X.DAT", 1), 0, Both(1)},
+      {"1000 prompts: numbers from 1000 up take all their digits", {"/D", "x"}, {{"X.RAL", Ral(1000)}},
+       kBanner + Progress(1000, 1000) + SummaryLine("X.DAT", 1000), 0, Both(1000)},
+      WithErrors({"a record over 255 bytes is cut, with a warning", {"/D", "x"}, {{"X.RAL", Ral({longRecord})}},
+                  kBanner + Progress(1, 1) + SummaryLine("X.DAT", 1), 0,
+                  {{"X.RAL", Ral({longRecord})},
+                   {"X.DAT", TextFormHeader(1) + "001 07 0:" + kF6 + ": " + std::string(254, 'x') + "\r\n"}}},
+                 Diagnostic("X.RAL", 0, 0, "warning", "prompt 1's record is 301 bytes long; only its first 255 are kept")),
       {"three prompts", {"/d", "x"}, {{"X.RAL", Ral(3)}}, kBanner + Progress(3, 3) + SummaryLine("X.DAT", 3), 0, Both(3)},
       {"650 prompts", {"/D", "x"}, {{"X.RAL", Ral(650)}},
        kBanner + Progress(650, 650) + SummaryLine("X.DAT", 650), 0, Both(650)},
@@ -155,10 +192,12 @@ std::vector<Case> DecompileCases() {
        kBanner + Progress(5, 5) + SummaryLine("X.DAT", 5), 0, {{"X.RAL", Ral(odd)}, {"X.DAT", oddDat}}},
       {"text form to replace is a directory", {"/D", "x"}, {{"X.RAL", Ral(1)}, {"X.DAT", kDirectory}},
        kBanner + ErrorReport("X.DAT"), 21, {{"X.RAL", Ral(1)}, {"X.DAT", kDirectory}}, OnWindows{.status = 5}},
-      {"too short for its count", {"/D", "x"}, Plus(withOld, "X.RAL", "\x01"), kBanner + ErrorReport("X.RAL"),
-       100, Plus(withOld, "X.RAL", "\x01")},
-      {"slot beyond the end", {"/D", "x"}, Plus(withOld, "X.RAL", std::string("\x01\x00\x40\x40", 4)),
-       kBanner + ErrorReport("X.RAL"), 100, Plus(withOld, "X.RAL", std::string("\x01\x00\x40\x40", 4))},
+      refused("too short for its count", "\x01",
+              Diagnostic("X.RAL", 0, 0, "error",
+                         "the file is 1 byte long, too short for the 2-byte prompt count that a language file begins "
+                         "with")),
+      refused("slot beyond the end", std::string("\x01\x00\x40\x40", 4),
+              Diagnostic("X.RAL", 0, 0, "error", "slot 1 (byte 2) points to byte 16384, beyond the end of the file (4 bytes)")),
   };
 }
 
@@ -168,18 +207,32 @@ std::string Text(int count, const std::string& lines) {
 
 std::vector<Case> CompileCases() {
   Files withOld = {{"X.RAL", kPrevious}};
-  auto failing = [&withOld](const char* name, const std::string& dat, const std::string& output) {
-    return Case{name, {"/C", "x"}, Plus(withOld, "X.DAT", dat), output, 255, Plus(withOld, "X.DAT", dat)};
+  // A text form refused with status 255, its console bytes and standard error.
+  auto failing = [&withOld](const char* name, const std::string& dat, const std::string& output,
+                            const std::string& errors) {
+    Case row{name, {"/C", "x"}, Plus(withOld, "X.DAT", dat), output, kMalformedTextForm, Plus(withOld, "X.DAT", dat)};
+    row.errors = errors;
+    return row;
+  };
+  auto error = [](int line, int column, const std::string& message) {
+    return Diagnostic("X.DAT", line, column, "error", message);
   };
   const std::string line1 = "001 0E 1:K\xB0\xB0\xB0\xB0\xB0: Prompt 1\r\n";
   const std::string line2 = "002 0E 1:K\xB0\xB0\xB0\xB0\xB0: Prompt 2\r\n";
   const std::string line3 = "003 07 0:" + kF6 + ": Prompt 3\r\n";
   const std::string commented = ";top\r\nLINES=3\r\n;a\r\n" + line1 + ";b\r\n;c\r\n" + line2 + line3;
+  const std::string trailing = Text(1, line1 + ";end\r\n\r\n;more\r\n\x1Agarbage after the end mark");
   std::string forms = "lines=12\r\n" + Lines(8) + "009 07 0:" + kF6 + ": Prompt 9\r\n" + " 10 07 0:" + kF6 +
                       ": Prompt 10\r\n" + "+11 07 0:" + kF6 + ": Prompt 11\r\n" + "$0C 07 0:" + kF6 + ": Prompt 12\r\n";
-  std::string odd = "LINES=3\r\n001 0E 1:K more\r\n002 0E 1:Y" + std::string(5, '\xB0') + ": x\r\n" +
-                    "003 07 1:Q\xB0\xB0\xB0\xB0\xB0: Prompt 3\r\n";
-  std::vector<std::string> oddRecords = {"\x0E  more\xFF", "\x0EY x\xFF", "\x07Prompt 3"};
+  // Keys written on a prompt that takes none are dropped, as ever.
+  const std::string keysOnKeyless = Text(3, line1 + line2 + "003 07 1:Q\xB0\xB0\xB0\xB0\xB0: Prompt 3\r\n");
+  std::string lineFeeds = Dat(3);
+  for (size_t at = lineFeeds.find("\r\n"); at != std::string::npos; at = lineFeeds.find("\r\n", at)) {
+    lineFeeds.erase(at, 1);
+  }
+  const std::string utf8 = IconvCp437ToUtf8(Dat(3));
+  const std::string apostrophe = IconvCp437ToUtf8(Text(3, line1 + line2)) + "003 07 0:" +
+                                 IconvCp437ToUtf8(kF6) + ": It\xE2\x80\x99s\r\n";
   std::string big = "LINES=300\r\n";
   for (int p = 1; p <= 300; ++p) {
     const int keys = ExpectedKeys(p);
@@ -191,48 +244,98 @@ std::vector<Case> CompileCases() {
       {"three prompts", {"/c", "x"}, {{"X.DAT", Dat(3)}}, kBanner + Progress(3, 3) + SummaryLine("X.RAL", 3), 0, Both(3)},
       {"650 prompts", {"/C", "x"}, {{"X.DAT", Dat(650)}},
        kBanner + Progress(650, 650) + SummaryLine("X.RAL", 650), 0, Both(650)},
+      {"1000 prompts", {"/C", "x"}, {{"X.DAT", Dat(1000)}},
+       kBanner + Progress(1000, 1000) + SummaryLine("X.RAL", 1000), 0, Both(1000)},
       {"replaces the language file", {"/C", "x"}, {{"X.DAT", Dat(3)}, {"X.RAL", kPrevious}},
        kBanner + Progress(3, 3) + SummaryLine("X.RAL", 3), 0, Both(3)},
       {"comments between prompt lines", {"/C", "x"}, {{"X.DAT", commented}},
        kBanner + Progress(3, 3) + SummaryLine("X.RAL", 3), 0, {{"X.DAT", commented}, {"X.RAL", Ral(3)}}},
+      {"comments, empty lines and an end mark after the last prompt", {"/C", "x"}, {{"X.DAT", trailing}},
+       kBanner + Progress(1, 1) + SummaryLine("X.RAL", 1), 0, {{"X.DAT", trailing}, {"X.RAL", Ral(1)}}},
       {"lower-case lines= and number forms", {"/C", "x"}, {{"X.DAT", forms}},
        kBanner + Progress(12, 12) + SummaryLine("X.RAL", 12), 0, {{"X.DAT", forms}, {"X.RAL", Ral(12)}}},
-      {"keyed line without separator, keys on a keyless prompt", {"/C", "x"}, {{"X.DAT", odd}},
-       kBanner + Progress(3, 3) + SummaryLine("X.RAL", 3), 0, {{"X.DAT", odd}, {"X.RAL", Ral(oddRecords)}}},
+      {"keys on a keyless prompt", {"/C", "x"}, {{"X.DAT", keysOnKeyless}},
+       kBanner + Progress(3, 3) + SummaryLine("X.RAL", 3), 0, {{"X.DAT", keysOnKeyless}, {"X.RAL", Ral(3)}}},
+      {"LF line ends", {"/C", "x"}, {{"X.DAT", lineFeeds}},
+       kBanner + Progress(3, 3) + SummaryLine("X.RAL", 3), 0, {{"X.DAT", lineFeeds}, {"X.RAL", Ral(3)}}},
+      {"UTF-8", {"/C", "x"}, {{"X.DAT", utf8}},
+       kBanner + Progress(3, 3) + SummaryLine("X.RAL", 3), 0, {{"X.DAT", utf8}, {"X.RAL", Ral(3)}}},
       {"language file to replace is a directory", {"/C", "x"}, {{"X.DAT", Dat(1)}, {"X.RAL", kDirectory}},
        kBanner + ErrorReport("X.RAL"), 21, {{"X.DAT", Dat(1)}, {"X.RAL", kDirectory}}, OnWindows{.status = 5}},
       {"no prompts", {"/C", "x"}, {{"X.DAT", "LINES=0\r\n"}}, kBanner + SummaryLine("X.RAL", 0), 0,
        {{"X.DAT", "LINES=0\r\n"}, {"X.RAL", Ral(0)}}},
-      {"lines after the count are not read", {"/C", "x"}, {{"X.DAT", Text(1, line1 + "garbage\r\n")}},
-       kBanner + Progress(1, 1) + SummaryLine("X.RAL", 1), 0,
-       {{"X.DAT", Text(1, line1 + "garbage\r\n")}, {"X.RAL", Ral(1)}}},
-      failing("empty text form", "", kBanner + ErrorReport("X.DAT")),
-      failing("no LINES= line", "COUNT=3\r\n" + Lines(3), kBanner + ErrorReport("X.DAT")),
-      failing("count does not parse", "LINES=3 \r\n" + Lines(3), kBanner + ErrorReport("X.DAT")),
-      failing("blank before LINES=", " LINES=3\r\n" + Lines(3), kBanner + ErrorReport("X.DAT")),
-      failing("wrong prompt number", Text(3, line1 + line3), kBanner + Progress(1, 3) + ErrorReport("X.DAT")),
+      failing("empty text form", "", kBanner + ErrorReport("X.DAT"),
+              error(1, 0, "the file is empty; expected \"LINES=\" and the number of prompts")),
+      failing("no LINES= line", "COUNT=3\r\n" + Lines(3), kBanner + ErrorReport("X.DAT"),
+              error(1, 1, "expected \"LINES=\" and the number of prompts, found \"COUNT=3\"")),
+      failing("count does not parse", "LINES=3 \r\n" + Lines(3), kBanner + ErrorReport("X.DAT"),
+              error(1, 7, "LINES= takes the number of prompts, from 0 to 65535, found \"3 \"")),
+      failing("count above 65535", "LINES=65536\r\n" + Lines(3), kBanner + ErrorReport("X.DAT"),
+              error(1, 7, "LINES= takes the number of prompts, from 0 to 65535, found 65536")),
+      failing("blank before LINES=", " LINES=3\r\n" + Lines(3), kBanner + ErrorReport("X.DAT"),
+              error(1, 1, "expected \"LINES=\" and the number of prompts, found \" LINES=3\"")),
+      failing("a prompt line deleted", Text(3, line1 + line3), kBanner + Progress(1, 3) + ErrorReport("X.DAT"),
+              error(3, 1, "expected prompt 2, found 3 (a line deleted or moved?)")),
       failing("number followed by a blank", Text(3, line1 + line2 + "3   07 0:" + kF6 + ": x\r\n"),
-              kBanner + Progress(2, 3) + ErrorReport("X.DAT")),
-      failing("wrong key count", Text(1, "001 0E 2:KK\xB0\xB0\xB0\xB0: x\r\n"), kBanner + ErrorReport("X.DAT")),
+              kBanner + Progress(2, 3) + ErrorReport("X.DAT"),
+              error(4, 1, "expected prompt 3 in columns 1 to 3, found \"3  \"")),
+      failing("wrong key count figure", Text(1, "001 0E 2:KK\xB0\xB0\xB0\xB0: x\r\n"), kBanner + ErrorReport("X.DAT"),
+              error(2, 8, "prompt 1 takes 1 key: expected the figure 1, found \"2\"")),
+      failing("keyed line without its \": \"", Text(1, "001 0E 1:K more\r\n"), kBanner + ErrorReport("X.DAT"),
+              error(2, 10, "prompt 1: the keys column does not end in \": \"")),
+      failing("colour not hex", Text(1, "001 0G 1:K\xB0\xB0\xB0\xB0\xB0: x\r\n"), kBanner + ErrorReport("X.DAT"),
+              error(2, 5, "prompt 1: expected the colour as two hex digits, found \"0G\"")),
       failing("empty line among prompts", Text(3, line1 + "\r\n" + line2 + line3),
-              kBanner + Progress(1, 3) + ErrorReport("X.DAT")),
-      failing("text form ends early", Text(3, line1 + line2), kBanner + Progress(2, 3) + ErrorReport("X.DAT")),
+              kBanner + Progress(1, 3) + ErrorReport("X.DAT"),
+              error(3, 1, "expected prompt 2, found an empty line (empty lines may only follow the last prompt)")),
+      failing("text form ends early", Text(3, line1 + line2), kBanner + Progress(2, 3) + ErrorReport("X.DAT"),
+              error(1, 1, "LINES=3, but the file ends after prompt 2 (line 3)")),
       failing("comment after the last line", Text(3, line1 + line2 + ";end\r\n"),
-              kBanner + Progress(2, 3) + ErrorReport("X.DAT")),
+              kBanner + Progress(2, 3) + ErrorReport("X.DAT"),
+              error(1, 1, "LINES=3, but the file ends after prompt 2 (line 3)")),
+      failing("ends early, with LF line ends", "LINES=3\n" + line1.substr(0, line1.size() - 2) + "\n",
+              kBanner + Progress(1, 3) + ErrorReport("X.DAT"),
+              error(1, 1, "LINES=3, but the file ends after prompt 1 (line 2)") +
+                  Diagnostic("X.DAT", 1, 0, "note", "the file has LF line ends; they are read as CR LF")),
+      failing("prompt lines after the count", Text(1, line1 + "garbage\r\n"),
+              kBanner + Progress(1, 1) + ErrorReport("X.DAT"),
+              error(1, 1, "LINES=1, but prompt lines go on at line 3") +
+                  Diagnostic("X.DAT", 3, 1, "note", "raise LINES= to the number of prompts, or remove the lines from here on")),
       failing("ends inside the colour column", Text(3, line1 + line2 + "003 0\r\n"),
-              kBanner + Progress(2, 3) + ErrorReport("X.DAT")),
+              kBanner + Progress(2, 3) + ErrorReport("X.DAT"),
+              error(4, 5, "prompt 3: the line ends before its colour, two hex digits at columns 5 and 6")),
       failing("ends before the key count", Text(3, line1 + "002 0E\r\n" + line3),
-              kBanner + Progress(1, 3) + ErrorReport("X.DAT")),
+              kBanner + Progress(1, 3) + ErrorReport("X.DAT"),
+              error(3, 7, "prompt 2 takes 1 key: the line ends before its key count")),
       failing("record over 255 bytes", Text(1, "001 0E 1:K\xB0\xB0\xB0\xB0\xB0: " + std::string(253, 'x') + "\r\n"),
-              kBanner + ErrorReport("X.DAT")),
+              kBanner + ErrorReport("X.DAT"),
+              error(2, 18, "prompt 1 holds 257 bytes; colour, keys and text may hold 255 at most")),
       failing("line over 4096 characters", Text(1, "001 0E 1:K\xB0\xB0\xB0\xB0\xB0: " + std::string(5000, '$') + "\r\n"),
-              kBanner + ErrorReport("X.DAT")),
-      failing("prompt 1000", Text(1000, Lines(1000)), kBanner + Progress(999, 1000) + ErrorReport("X.DAT")),
-      {"index too large for the format", {"/C", "x"}, Plus(withOld, "X.DAT", "LINES=40000\r\n" + Lines(3)),
-       kBanner + ErrorReport("X.RAL"), 101, Plus(withOld, "X.DAT", "LINES=40000\r\n" + Lines(3))},
+              kBanner + ErrorReport("X.DAT"), error(2, 4097, "the line is longer than 4096 characters")),
+      failing("prompt 1000 in three digits", Text(1000, Lines(999) + "100 07 0:" + kF6 + ": Prompt 1000\r\n"),
+              kBanner + Progress(999, 1000) + ErrorReport("X.DAT"),
+              error(1001, 1,
+                    "expected prompt 1000 in columns 1 to 4, found \"100 \" (prompt numbers from 1000 up take all "
+                    "their digits)")),
+      failing("a character that CP437 lacks", apostrophe, kBanner + Progress(2, 3) + ErrorReport("X.DAT"),
+              error(4, 20, "U+2019 \"\xE2\x80\x99\" has no CP437 byte") +
+                  Diagnostic("X.DAT", 2, 0, "note", "the file is read as UTF-8, since it is valid UTF-8 throughout")),
+      WithErrors({"index too large for the format", {"/C", "x"}, Plus(withOld, "X.DAT", "LINES=40000\r\n" + Lines(3)),
+                  kBanner + ErrorReport("X.RAL"), kLanguageFileTooLarge,
+                  Plus(withOld, "X.DAT", "LINES=40000\r\n" + Lines(3))},
+                 Diagnostic("X.RAL", 0, 0, "error",
+                            "40000 prompts do not fit a language file: their index and the signature block run to "
+                            "byte 80841, beyond byte 65280, the last at which a record may begin (a language file "
+                            "holds at most 32219 prompts)") +
+                     Diagnostic("X.DAT", 1, 7, "note", "the count comes from here")),
       // 300 records of 251 bytes: the 256th would begin above offset 65280.
-      {"prompts too large for the format", {"/C", "x"}, Plus(withOld, "X.DAT", big),
-       kBanner + Progress(255, 300) + ErrorReport("X.RAL"), 101, Plus(withOld, "X.DAT", big)},
+      WithErrors({"prompts too large for the format", {"/C", "x"}, Plus(withOld, "X.DAT", big),
+                  kBanner + Progress(255, 300) + ErrorReport("X.RAL"), kLanguageFileTooLarge,
+                  Plus(withOld, "X.DAT", big)},
+                 Diagnostic("X.RAL", 0, 0, "error",
+                            "prompt 256 does not fit: its record would begin at byte 65446, 166 bytes beyond byte "
+                            "65280, the last at which a record may begin") +
+                     Diagnostic("X.DAT", 257, 1, "note", "prompt 256 is here")),
   };
 }
 
