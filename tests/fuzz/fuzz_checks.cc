@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "codecs/codecs.h"
+#include "codecs/cp437.h"
 #include "convert/convert.h"
 #include "convert/statuses.h"
 #include "formats/hot_keys.h"
@@ -15,8 +16,9 @@
 namespace {
 
 // Every name a check creates; anything else in the directory is left over.
-const std::vector<std::string> kKnownNames = {"A.DAT", "A.RAL", "B.DAT", "B.RAL", "C.DAT"};
-constexpr size_t kMostConformingPrompts = 999;
+const std::vector<std::string> kKnownNames = {"A.DAT", "A.RAL", "B.DAT", "B.RAL", "C.DAT", "C.RAL"};
+// Beyond 999, so that prompt numbers of four digits come back too.
+constexpr size_t kMostConformingPrompts = 2000;
 
 // The scratch directory, made on first use and removed when the process ends.
 struct FuzzScratch {
@@ -59,28 +61,6 @@ std::string LeftOverFiles() {
 
 unsigned ByteAt(std::string_view bytes, size_t position) {
   return static_cast<unsigned char>(bytes[position]);
-}
-
-// The byte offset that index slot `slot` (1-based) of the file stands for.
-size_t SlotOffset(std::string_view bytes, size_t slot) {
-  const unsigned value = ByteAt(bytes, 2 * slot) | ByteAt(bytes, 2 * slot + 1) << 8;
-  return value - value / 256;
-}
-
-// The records of a language file as its count and index lay them out, each
-// whole; false when the index does not describe the file.
-bool SplitLanguageFile(std::string_view bytes, std::vector<std::string>& records) {
-  records.clear();
-  if (bytes.size() < 2 || bytes.size() > kLongestLanguageFile) return false;
-  const size_t count = ByteAt(bytes, 0) | ByteAt(bytes, 1) << 8;
-  if (bytes.size() < 2 * count + 2) return false;
-  for (size_t prompt = 1; prompt <= count; ++prompt) {
-    const size_t start = SlotOffset(bytes, prompt);
-    const size_t end = prompt < count ? SlotOffset(bytes, prompt + 1) : bytes.size();
-    if (start > end || end > bytes.size()) return false;
-    records.emplace_back(bytes.substr(start, end - start));
-  }
-  return true;
 }
 
 // Whether the records, in the writer's layout, fit the 16-bit offsets.
@@ -184,15 +164,17 @@ std::string ReaderDisagrees(std::string_view bytes) {
   std::vector<std::string> expected;
   const bool splits = SplitLanguageFile(bytes, expected);
   LanguageReader reader;
-  bool ok = ReadFileHead(bytes, reader);
+  std::string fault;
+  bool ok = ReadFileHead(bytes, reader, fault);
   std::string_view record;
   for (size_t index = 0; ok && index < reader.promptCount; ++index) {
-    ok = ReadRecord(reader, record);
+    ok = ReadRecord(reader, record, fault);
     if (ok && index < expected.size() && record != expected[index].substr(0, kLongestRecord)) {
       return "reader: prompt " + std::to_string(index + 1) + " differs";
     }
   }
   if (ok != splits) return ok ? "reader took a file whose index does not describe it" : "reader refused a good file";
+  if (!ok && fault.empty()) return "reader refused a file without saying why";
   return "";
 }
 
@@ -238,6 +220,45 @@ std::string CheckDecompile(std::string_view bytes) {
   return flaw.empty() ? LeftOverFiles() : flaw;
 }
 
+// "" when `variant`, the text form written another way, compiles as the
+// text form itself did: the same status, and the same language file.
+std::string VariantAgrees(const std::string& what, const std::string& variant, const ConversionResult& result,
+                          const std::string& compiled) {
+  WriteWholeFile(Path("C.DAT"), variant);
+  WriteWholeFile(Path("C.RAL"), kPrevious);
+  RecordingReporter reporter;
+  const ConversionResult again = Compile(Path("C.DAT"), Path("C.RAL"), reporter);
+  if (again.code != result.code) {
+    return what + ": status " + std::to_string(again.code) + ", not " + std::to_string(result.code);
+  }
+  if (ReadWholeFile(Path("C.RAL")) != (result.code == 0 ? compiled : kPrevious)) return what + ": language file differs";
+  return "";
+}
+
+// "" when the text form compiles alike with LF line ends for its CR LF, and
+// converted from CP437 to UTF-8, wherever these are the same text form.
+std::string VariantsAgree(std::string_view bytes, const ConversionResult& result) {
+  const std::string compiled = ReadWholeFile(Path("A.RAL"));
+  // Only what comes before a 0x1A is ever read.
+  const std::string_view read = bytes.substr(0, bytes.find('\x1A'));
+  bool loneReturn = false;
+  std::string lineFeeds;
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    if (bytes[at] == '\r' && (at + 1 == bytes.size() || bytes[at + 1] != '\n')) loneReturn = true;
+    if (bytes[at] != '\r' || at + 1 == bytes.size() || bytes[at + 1] != '\n') lineFeeds += bytes[at];
+  }
+  // A lone CR ends a line too; replacing CR LF would join it to the next.
+  if (!loneReturn && lineFeeds.size() != bytes.size()) {
+    std::string flaw = VariantAgrees("LF line ends", lineFeeds, result, compiled);
+    if (!flaw.empty()) return flaw;
+  }
+  // A text form that is read as UTF-8 already has no CP437 form of its own.
+  bool multibyte = false;
+  const bool readAsUtf8 = read.substr(0, 3) == "\xEF\xBB\xBF" || (IsValidUtf8(read, multibyte) && multibyte);
+  if (!readAsUtf8) return VariantAgrees("UTF-8", IconvCp437ToUtf8(std::string(bytes)), result, compiled);
+  return "";
+}
+
 std::string CheckCompile(std::string_view bytes) {
   ClearScratch();
   WriteWholeFile(Path("A.DAT"), std::string(bytes));
@@ -268,6 +289,7 @@ std::string CheckCompile(std::string_view bytes) {
       }
     }
   }
+  if (flaw.empty()) flaw = VariantsAgree(bytes, result);
   return flaw.empty() ? LeftOverFiles() : flaw;
 }
 

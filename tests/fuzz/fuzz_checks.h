@@ -21,7 +21,9 @@ std::string CheckDecompile(std::string_view bytes);
 // leaves the previous language file as it was, or writes a language file
 // that reads back prompt by prompt; no temporary file stays behind. When the
 // compiled records meet the round-trip conditions, decompiling and compiling
-// the result again gives the same language file byte for byte.
+// the result again gives the same language file byte for byte. The same
+// text form with LF line ends for its CR LF, and converted from CP437 to
+// UTF-8, compiles to the same status and language file.
 std::string CheckCompile(std::string_view bytes);
 
 // Builds a language file that meets the round-trip conditions from the
@@ -30,12 +32,12 @@ std::string CheckCompile(std::string_view bytes);
 std::string CheckRoundTrip(std::string_view bytes);
 
 // The records of a language file that meets the round-trip conditions,
-// drawn from the bytes: at most 999 prompts, each in the form its hot keys
+// drawn from the bytes: at most 2000 prompts, each in the form its hot keys
 // ask for, all fitting the format's offsets.
 std::vector<std::string> ConformingRecords(std::string_view bytes);
 
 // Whether decompiling and compiling records in the writer's layout must
-// give them back unchanged: at most 999 prompts; a prompt with k > 0 hot
+// give them back unchanged: at most 2000 prompts; a prompt with k > 0 hot
 // keys is colour, k keys (none a blank or 0xB0), a blank, text and 0xFF; a
 // prompt without keys has a colour byte and its body does not end in 0xFF;
 // no record over 255 bytes; every record begins at or below offset 65280
