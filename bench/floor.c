@@ -39,7 +39,7 @@ static void Progress(unsigned current, unsigned count) {
   unsigned hundredths = (unsigned)(((unsigned long long)current * 20000 + count) / (2ull * count));
   unsigned whole = hundredths / 100;
   char line[19];
-  memcpy(line, "Progress :    0.00%\r", 19);
+  memcpy(line, "Progress :   0.00%\r", 19);
   line[13] = (char)('0' + whole % 10);
   if (whole >= 10) line[12] = (char)('0' + whole / 10 % 10);
   if (whole >= 100) line[11] = '1';
