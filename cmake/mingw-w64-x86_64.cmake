@@ -1,6 +1,8 @@
 # Cross-builds for 64-bit Windows with Debian's mingw-w64 (package
 # g++-mingw-w64-x86-64):
-#   cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DLEXIMILL_TESTS=OFF
+#   cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# A cross build leaves the tests out unless -DLEXIMILL_TESTS=ON asks for them:
+# they run on the machine that builds them.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -42,8 +42,20 @@ HANDLE pendingHandle = INVALID_HANDLE_VALUE;
 
 // Held while a temporary file is created, renamed or removed and its name
 // recorded, so that the interruption handler, which runs on a thread of its
-// own, never misses a file that exists.
-SRWLOCK pendingLock = SRWLOCK_INIT;
+// own, never misses a file that exists. A flag set and cleared with
+// interlocked exchanges: it needs no initialisation and cannot fail, so the
+// handler may take it at any moment, and it ends the process holding it.
+LONG volatile pendingLock = 0;
+
+// Takes the pending lock, waiting while the other thread holds it: the main
+// thread holds it for a create, close, rename or delete, the interruption
+// handler until the process ends.
+void LockPending() {
+  while (InterlockedCompareExchange(&pendingLock, 1, 0) != 0) Sleep(1);
+}
+
+// Gives the pending lock back.
+void UnlockPending() { InterlockedExchange(&pendingLock, 0); }
 
 // The code of the call that has just failed; never 0, so that a failure is
 // never taken for success.
@@ -82,7 +94,7 @@ void RemovePendingTemporary(bool closeHandle) {
 // with a status that looks like success.
 BOOL WINAPI OnInterruption(DWORD event) {
   static_cast<void>(event);
-  AcquireSRWLockExclusive(&pendingLock);
+  LockPending();
   RemovePendingTemporary(false);
   TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
   return FALSE;  // reached only should the process fail to end
@@ -144,7 +156,7 @@ std::string TemporaryName(const std::string& directory, uint32_t attempt) {
 // as pending; ERROR_FILE_EXISTS when the name is taken.
 int CreateTemporary(const std::string& name, uint32_t attributes, HANDLE& handle) {
   if (name.size() >= sizeof pendingTemporary) return ERROR_FILENAME_EXCED_RANGE;
-  AcquireSRWLockExclusive(&pendingLock);
+  LockPending();
   // FILE_SHARE_DELETE lets an interruption remove the file while it is open.
   handle = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                        attributes, nullptr);
@@ -153,7 +165,7 @@ int CreateTemporary(const std::string& name, uint32_t attributes, HANDLE& handle
     std::memcpy(pendingTemporary, name.c_str(), name.size() + 1);
     pendingHandle = handle;
   }
-  ReleaseSRWLockExclusive(&pendingLock);
+  UnlockPending();
   return code == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : code;
 }
 
@@ -277,7 +289,7 @@ int CommitOutput(OutputFile& file) {
     DiscardOutput(file);
     return code;
   }
-  AcquireSRWLockExclusive(&pendingLock);
+  LockPending();
   file.handle = -1;
   pendingHandle = INVALID_HANDLE_VALUE;
   int code = CloseHandle(handle) ? 0 : LastError();
@@ -291,20 +303,20 @@ int CommitOutput(OutputFile& file) {
     RemovePendingTemporary(true);
   }
   file.temporary.clear();
-  ReleaseSRWLockExclusive(&pendingLock);
+  UnlockPending();
   return code;
 }
 
 void DiscardOutput(OutputFile& file) {
   if (file.handle == -1 && file.temporary.empty()) return;
-  AcquireSRWLockExclusive(&pendingLock);
+  LockPending();
   if (file.handle != -1 && HandleOf(file.handle) != pendingHandle) {
     CloseHandle(HandleOf(file.handle));  // the file is removed next in any case
   }
   file.handle = -1;
   file.temporary.clear();
   RemovePendingTemporary(true);
-  ReleaseSRWLockExclusive(&pendingLock);
+  UnlockPending();
 }
 
 namespace {
@@ -334,7 +346,9 @@ void WriteStandardError(std::string_view text) { WriteStream(STD_ERROR_HANDLE, t
 void PrepareProcess() {
   // A name on an empty or unready drive fails with its code instead of
   // waiting on a message box.
-  SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  // SetErrorMode returns the mode it replaces, which is then kept as well.
+  const UINT quiet = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
+  SetErrorMode(SetErrorMode(quiet) | quiet);
   // WriteStandardOutput passes bytes straight to WriteFile; binary mode makes any
   // output of the C runtime itself just as byte-exact. Without a standard
   // output there is nothing to set, and a failure leaves only that runtime
@@ -349,9 +363,9 @@ void PrepareProcess() {
 }
 
 void EndProcess(int status) {
-  AcquireSRWLockExclusive(&pendingLock);
+  LockPending();
   RemovePendingTemporary(true);
-  ReleaseSRWLockExclusive(&pendingLock);
+  UnlockPending();
   std::exit(status);
 }
 

@@ -3,6 +3,7 @@
 // stays behind, and a broken console changes nothing but the console text.
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,23 @@ bool WaitUntilConsoleIsFull(const RunningProgram& running) {
   return false;
 }
 
+// Waits until the run has ended, leaving it to FinishProgram to collect;
+// false when it has not ended within ten seconds. An interrupted run must
+// end while its console is still stalled: were the console read first, a
+// Windows run, whose interruption handler starts on a thread of its own,
+// could go on and finish before the handler runs.
+bool WaitUntilEnded(const RunningProgram& running) {
+  for (int waited = 0; waited < 10000; ++waited) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(running.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == running.pid) {
+      return true;
+    }
+    usleep(1000);
+  }
+  return false;
+}
+
 // STATUS_CONTROL_C_EXIT (0xC000013A), the status of a Windows program that
 // Ctrl-C ended, as the low byte that reaches a POSIX parent.
 constexpr int kWindowsInterrupted = 0x3A;
@@ -94,7 +112,10 @@ TEST(InterruptionTest, ASignalInTheMiddleKeepsTheTargetAndLeavesNoTemporaryFile)
       RunningProgram running = StartProgram(options);
       EXPECT_TRUE(WaitUntilConsoleIsFull(running));
       EXPECT_TRUE(HoldsTemporaryFile(scratch.directory)) << "the run is not writing its target";
-      if (signal != 0) kill(running.pid, signal);
+      if (signal != 0) {
+        kill(running.pid, signal);
+        EXPECT_TRUE(WaitUntilEnded(running)) << "the run did not end on the signal";
+      }
       RunResult result = FinishProgram(running);
       EXPECT_EQ(0u, result.output.rfind(kBanner, 0));
       EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.RAL"}), ListDirectory(scratch.directory));
