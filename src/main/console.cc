@@ -45,6 +45,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
     char selector = UpperCase(switchText.substr(1, 1))[0];
     if (selector == 'D') commandLine.mode = Mode::kDecompile;
     if (selector == 'C') commandLine.mode = Mode::kCompile;
+    if (selector == 'P') commandLine.mode = Mode::kPreview;
   }
   std::string base = arguments.size() == 2 ? BaseName(arguments[1], keepDirectoryCase) : "";
   commandLine.datName = base + ".DAT";

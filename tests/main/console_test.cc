@@ -31,6 +31,7 @@ TEST(ParseCommandLineTest, ModeAndNames) {
       {{"D", "ENGLISH"}, Mode::kNone, "ENGLISH.DAT", "ENGLISH.RAL"},
       {{"/decompile", "english"}, Mode::kDecompile, "ENGLISH.DAT", "ENGLISH.RAL"},
       {{"-c", "english"}, Mode::kCompile, "ENGLISH.DAT", "ENGLISH.RAL"},
+      {{"-p", "english"}, Mode::kPreview, "ENGLISH.DAT", "ENGLISH.RAL"},
       {{"/Dx", "e"}, Mode::kDecompile, "E.DAT", "E.RAL"},
       {{"/D"}, Mode::kDecompile, ".DAT", ".RAL"},
       {{"/C", "english.ral"}, Mode::kCompile, "ENGLISH.RAL.DAT", "ENGLISH.RAL.RAL"},
