@@ -18,6 +18,7 @@ standard library only.
 """
 
 import base64
+import fcntl
 import json
 import os
 import select
@@ -52,13 +53,22 @@ def find_chromium():
     return None
 
 
+def lift(fd):
+    """A close-on-exec copy of `fd` at 10 or above, in place of `fd`."""
+    copy = fcntl.fcntl(fd, fcntl.F_DUPFD_CLOEXEC, 10)
+    os.close(fd)
+    return copy
+
+
 class Browser:
     """A headless Chromium driven over --remote-debugging-pipe: fd 3 takes
     commands, fd 4 gives answers and events, each a JSON text ended by NUL."""
 
     def __init__(self, program, profile):
-        to_browser_read, self._to_browser = os.pipe()
-        self._from_browser, from_browser_write = os.pipe()
+        # The browser's ends of the two pipes, kept close-on-exec at 10 and
+        # above, so that neither is 3 or 4 when they are put there.
+        to_browser_read, self._to_browser = (lift(fd) for fd in os.pipe())
+        self._from_browser, from_browser_write = (lift(fd) for fd in os.pipe())
         arguments = [program, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
                      "--hide-scrollbars", "--user-data-dir=" + profile, "--remote-debugging-pipe"]
@@ -67,12 +77,12 @@ class Browser:
             arguments.append("--no-sandbox")
 
         def connect_pipes():
-            os.dup2(to_browser_read, 3)
+            os.dup2(to_browser_read, 3)  # inheritable copies; the originals close on exec
             os.dup2(from_browser_write, 4)
 
         self._log = tempfile.TemporaryFile()
         self._process = subprocess.Popen(arguments, stdin=subprocess.DEVNULL, stdout=self._log,
-                                         stderr=subprocess.STDOUT, pass_fds=(3, 4),
+                                         stderr=subprocess.STDOUT, close_fds=False,
                                          preexec_fn=connect_pipes)
         os.close(to_browser_read)
         os.close(from_browser_write)
@@ -121,8 +131,8 @@ class Browser:
     def close(self):
         try:
             self.call("Browser.close")
-        except RuntimeError:
-            pass
+        except (RuntimeError, OSError):
+            pass  # gone already
         try:
             self._process.wait(timeout=20)
         except subprocess.TimeoutExpired:
@@ -246,7 +256,7 @@ def main():
                     top = sorted(common.items(), key=lambda item: -item[1])[:6]
                     failures.append(f"prompt {number}: too few {fore_name} on {back_name}; most common: " +
                                     ", ".join(f"#{bytes(p).hex().upper()} x{n}" for p, n in top))
-        except (RuntimeError, ValueError, KeyError) as error:
+        except (RuntimeError, ValueError, KeyError, OSError) as error:
             failures.append(f"browser session: {error}")
         finally:
             browser.close()
