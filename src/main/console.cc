@@ -46,6 +46,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
     char selector = UpperCase(switchText.substr(1, 1))[0];
     if (selector == 'D') commandLine.mode = Mode::kDecompile;
     if (selector == 'C') commandLine.mode = Mode::kCompile;
+    if (selector == 'P') commandLine.mode = Mode::kPreview;
   }
   if (commandLine.mode == Mode::kNone) {
     const bool help = switchText == "/?" || switchText == "-?" || switchText == "-h" || switchText == "--help";
@@ -80,7 +81,7 @@ std::string UnknownSwitchText(std::string_view switchText) {
     }
   }
   return "unknown switch \"" + quoted +
-         "\": expected /Decompile or /Compile (any switch whose second character is D or C), or /? for help";
+         "\": expected /Decompile, /Compile or /Preview (any switch whose second character is D, C or P), or /? for help";
 }
 
 std::array<char, kProgressLineSize> ProgressText(uint16_t current, uint16_t count) {

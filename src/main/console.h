@@ -13,7 +13,7 @@
 
 inline constexpr std::string_view kVersionText = "1.0";
 
-enum class Mode { kNone, kDecompile, kCompile };
+enum class Mode { kNone, kDecompile, kCompile, kPreview };
 
 // What the command line asks for.
 struct CommandLine {
@@ -37,7 +37,7 @@ std::string UsageText();
 std::string BaseName(std::string_view argument, bool keepDirectoryCase);
 
 // The mode and names that the arguments (the program's own name excluded)
-// select. The second byte of argument 1 picks the mode: D or C, any case.
+// select. The second byte of argument 1 picks the mode: D, C or P, any case.
 // "/?", "-?", "-h" and "--help", the help requests of DOS, Windows and Unix,
 // ask for the usage text; any other argument 1 is an unknown switch.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,

@@ -43,6 +43,7 @@ TEST(ParseCommandLineTest, ModeAndNames) {
        .unknownSwitch = true},
       {{"/decompile", "english"}, Mode::kDecompile, "ENGLISH.DAT", "ENGLISH.RAL"},
       {{"-c", "english"}, Mode::kCompile, "ENGLISH.DAT", "ENGLISH.RAL"},
+      {{"-p", "english"}, Mode::kPreview, "ENGLISH.DAT", "ENGLISH.RAL"},
       {{"/Dx", "e"}, Mode::kDecompile, "E.DAT", "E.RAL"},
       {{"/D"}, Mode::kDecompile, ".DAT", ".RAL"},
       {{"/C", "english.ral"}, Mode::kCompile, "ENGLISH.RAL.DAT", "ENGLISH.RAL.RAL"},
@@ -104,10 +105,10 @@ TEST(ConsoleTest, DiagnosticLines) {
 }
 
 TEST(ConsoleTest, UnknownSwitch) {
-  EXPECT_EQ("unknown switch \"/X\": expected /Decompile or /Compile (any switch whose second character is D or C), "
+  EXPECT_EQ("unknown switch \"/X\": expected /Decompile, /Compile or /Preview (any switch whose second character is D, C or P), "
             "or /? for help",
             UnknownSwitchText("/X"));
-  EXPECT_EQ("unknown switch \"-$1B\": expected /Decompile or /Compile (any switch whose second character is D or C), "
+  EXPECT_EQ("unknown switch \"-$1B\": expected /Decompile, /Compile or /Preview (any switch whose second character is D, C or P), "
             "or /? for help",
             UnknownSwitchText("-\x1B"));  // a control byte is shown, not sent
 }

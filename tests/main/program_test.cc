@@ -120,7 +120,7 @@ std::string Diagnostic(const std::string& file, int line, int column, const std:
 std::string UnknownSwitch(const std::string& switchText) {
   return Diagnostic("LEXIMILL", 0, 0, "error",
                     "unknown switch \"" + switchText +
-                        "\": expected /Decompile or /Compile (any switch whose second character is D or C), or /? "
+                        "\": expected /Decompile, /Compile or /Preview (any switch whose second character is D, C or P), or /? "
                         "for help");
 }
 

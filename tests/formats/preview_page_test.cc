@@ -1,0 +1,123 @@
+#include "formats/preview_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string kDot = "\xC2\xB7";  // how a blank at the end shows
+
+std::string Mark(const char* hex) { return std::string("<span class=\"c\">$") + hex + "</span>"; }
+
+std::string Screen(std::string_view text) {
+  std::string html;
+  AppendScreenText(html, text);
+  return html;
+}
+
+TEST(ScreenTextTest, BytesAsTheCallerSeesThem) {
+  struct Row { std::string text; std::string html; } rows[] = {
+      {"", ""},
+      {"Hello, caller", "Hello, caller"},
+      {"<b>&amp;\"'", "&lt;b&gt;&amp;amp;&quot;&#39;"},   // markup in a prompt is text
+      {"$24 costs $5", "$24 costs $5"},                  // "$" is a plain character here
+      {"a\r\nb", "a<br />b"},
+      {"a\rb", "a<br class=\"cr\" />b"},
+      {"a\nb", "a<br class=\"lf\" />b"},
+      {"\n\r", "<br class=\"lf\" /><br class=\"cr\" />"},  // LF CR is no pair
+      {"\r\n\r\n", "<br /><br />"},
+      {"\x1B[0m", Mark("1B") + "[0m"},
+      {std::string("\x00\x07\x09\x1F\x7F", 5), Mark("00") + Mark("07") + Mark("09") + Mark("1F") + Mark("7F")},
+      // CP437 glyphs: light shade, box corner, C cedilla, and 0xFF, a no-break space.
+      {"\xB0\xC9\x80\xFF", "\xE2\x96\x91\xE2\x95\x94\xC3\x87\xC2\xA0"},
+      {"Password: ", "Password:<span class=\"end\">" + kDot + "</span>"},
+      {"a  ", "a<span class=\"end\">" + kDot + kDot + "</span>"},
+      {"   ", "<span class=\"end\">" + kDot + kDot + kDot + "</span>"},
+      {" a b", " a b"},                                  // inner and leading blanks stay blanks
+      {"Name: \r\n", "Name: <br />"},                    // a blank before a line end is not the last
+      {"x\r", "x<br class=\"cr\" />"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.html, Screen(row.text)) << row.text;
+}
+
+TEST(FileNameTest, Utf8WhenValidElseCp437) {
+  struct Row { std::string name; std::string html; } rows[] = {
+      {"ENGLISH.DAT", "ENGLISH.DAT"},
+      {"\xC3\x9C" "BER.DAT", "\xC3\x9C" "BER.DAT"},      // valid UTF-8 stays
+      {"\x9A" "BER.DAT", "\xC3\x9C" "BER.DAT"},          // CP437 0x9A is the same letter
+      {"<A&B>\".DAT", "&lt;A&amp;B&gt;&quot;.DAT"},
+      {"A\x01.DAT", "A\xEF\xBF\xBD.DAT"},                // a control byte is replaced
+      {"A\xC2\x85.DAT", "A\xEF\xBF\xBD.DAT"},            // so is a C1 control in UTF-8
+  };
+  for (const Row& row : rows) {
+    std::string html;
+    AppendFileName(html, row.name);
+    EXPECT_EQ(row.html, html) << row.name;
+  }
+}
+
+TEST(ReadPagePromptTest, RecordForms) {
+  struct Row {
+    uint16_t number;
+    std::string record;
+    uint8_t colour;
+    bool keyed;
+    std::string keys;
+    std::string text;
+  } rows[] = {
+      {1, "\x0EY More?\xFF", 0x0E, true, "Y", "More?"},
+      {68, "\x0EYNQ OK go\xFF", 0x0E, true, "YNQ", "OK go"},
+      {5, "\x07Hi\r\n", 0x07, false, "", "Hi\r\n"},
+      {5, "\x07", 0x07, false, "", ""},
+      {5, "", 0x00, false, "", ""},                       // an empty record: colour 00, no text
+      {1, "\x0E\xFF", 0x0E, true, "", ""},                 // bare keyed
+      {3, "\x0E" "abc\xFF", 0x0E, true, "", "abc"},        // keyed without a blank: all text
+      {3, "\x07" "ab \xFF", 0x07, true, "ab", ""},         // a keyless prompt's text ending in 0xFF
+      {1, "\x0E" "ABCDEFGH x\xFF", 0x0E, true, "ABCDEFGH", "x"},  // keys are never cut
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.record);
+    const PagePrompt prompt = ReadPagePrompt(row.number, row.record);
+    EXPECT_EQ(row.number, prompt.number);
+    EXPECT_EQ(row.colour, prompt.colour);
+    EXPECT_EQ(row.keyed, prompt.keyed);
+    EXPECT_EQ(row.keys, prompt.keys);
+    EXPECT_EQ(row.text, prompt.text);
+  }
+}
+
+TEST(PageRowTest, Rows) {
+  const std::string number = "<td class=\"n\"><a href=\"#p";
+  struct Row { std::string record; uint16_t number; std::string html; } rows[] = {
+      {"\x0EY Go on? \xFF", 1,
+       "<tr id=\"p1\">" + number + "1\">001</a></td><td class=\"a\">0E<br /><span class=\"d\">yellow on black</span></td>"
+       "<td class=\"keys\"><span class=\"key\">Y</span> <span class=\"d\">takes 1</span></td>"
+       "<td class=\"scr\"><span class=\"fE b0\">Go on?<span class=\"end\">" + kDot + "</span></span></td></tr>\n"},
+      // Blink and background from the high nibble, high intensity from bit 3.
+      {"\x9CWarning", 333,
+       "<tr id=\"p333\">" + number + "333\">333</a></td><td class=\"a\">9C<br /><span class=\"d\">light red on blue, "
+       "blinking</span></td><td class=\"keys\"></td>"
+       "<td class=\"scr\"><span class=\"fC b1 k\">Warning</span></td></tr>\n"},
+      {"\x70x", 7,
+       "<tr id=\"p7\">" + number + "7\">007</a></td><td class=\"a\">70<br /><span class=\"d\">black on light grey</span>"
+       "</td><td class=\"keys\"></td><td class=\"scr\"><span class=\"f0 b7\">x</span></td></tr>\n"},
+      // More keys than the prompt takes, and a key that is a control byte.
+      {"\x07YN\x01 x\xFF", 2,
+       "<tr id=\"p2\">" + number + "2\">002</a></td><td class=\"a\">07<br /><span class=\"d\">light grey on black</span>"
+       "</td><td class=\"keys\"><span class=\"key\">YN" + Mark("01") + "</span> <span class=\"d odd\">takes 1, has 3"
+       "</span></td><td class=\"scr\"><span class=\"f7 b0\">x</span></td></tr>\n"},
+      // A keyed record on a prompt that takes no keys, with no text.
+      {"\x0F" "A \xFF", 10,
+       "<tr id=\"p10\">" + number + "10\">010</a></td><td class=\"a\">0F<br /><span class=\"d\">white on black</span>"
+       "</td><td class=\"keys\"><span class=\"key\">A</span> <span class=\"d odd\">takes 0, has 1</span></td>"
+       "<td class=\"scr\"><span class=\"none\">no text</span></td></tr>\n"},
+  };
+  for (const Row& row : rows) {
+    std::string html;
+    AppendPageRow(html, ReadPagePrompt(row.number, row.record));
+    EXPECT_EQ(row.html, html) << row.number;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// Whole-program tests of the preview page: /P writes NAME.HTM from NAME.DAT
+// (compared with a golden page byte for byte), refuses every text form that
+// /C refuses exactly as /C does, and keeps the previous page when its own
+// write fails.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+#include "test_support.h"
+
+namespace {
+
+// The golden page of kThreePrompts, which `leximill /P three` writes as
+// THREE.HTM. When the page changes on purpose, write kThreePrompts to
+// THREE.DAT, run the program and put its THREE.HTM there.
+const std::string kGoldenPage = LEXIMILL_PREVIEW_GOLDEN;
+
+// One prompt with keys and a blank at its end; one with control bytes,
+// markup, quotes, CP437 box characters, a lone LF and a lone CR; and one
+// blinking on a background.
+const std::string kThreePrompts =
+    "; Three prompts for the preview page.\r\n"
+    "LINES=3\r\n"
+    "001 0E 1:Y\xB0\xB0\xB0\xB0\xB0: Continue? [Y]es \r\n"
+    "002 0C 1:N\xB0\xB0\xB0\xB0\xB0: $07<Tom & \"Jerry's\"> $1B[5m$0D$0A\xC9\xCD\xBB$0Aa$0Db\r\n"
+    ";\r\n"
+    "003 9E 0:\xB0\xB0\xB0\xB0\xB0\xB0: Password: \r\n";
+
+std::string Progress(int upTo, int count) {
+  std::string text;
+  for (int current = 1; current <= upTo; ++current) {
+    char line[32];
+    std::snprintf(line, sizeof line, "Progress : %6.2f%%\r", current * 100.0 / count);
+    text += line;
+  }
+  return text;
+}
+
+// The first line where two pages differ, or "" when they are the same.
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+  size_t start = 0;
+  for (int line = 1;; ++line) {
+    const size_t expectedEnd = expected.find('\n', start);
+    const size_t actualEnd = actual.find('\n', start);
+    const std::string wanted = expected.substr(start, expectedEnd == std::string::npos ? expectedEnd : expectedEnd - start);
+    const std::string got = actual.substr(start, actualEnd == std::string::npos ? actualEnd : actualEnd - start);
+    if (wanted != got || (expectedEnd == std::string::npos) != (actualEnd == std::string::npos)) {
+      return "line " + std::to_string(line) + ": expected\n" + wanted + "\ngot\n" + got;
+    }
+    if (expectedEnd == std::string::npos) return "";
+    start = expectedEnd + 1;
+  }
+}
+
+RunResult RunIn(const std::vector<std::string>& arguments, const std::string& directory, long fileSizeLimit = -1) {
+  RunOptions options;
+  options.arguments = arguments;
+  options.directory = directory;
+  options.fileSizeLimit = fileSizeLimit;
+  return RunProgram(options);
+}
+
+TEST(PreviewTest, TheThreePromptPageIsTheGoldenPage) {
+  const std::string golden = ReadWholeFile(kGoldenPage);
+  ASSERT_NE("<missing>", golden) << kGoldenPage;
+  Scratch scratch;
+  WriteWholeFile(scratch.Path("THREE.DAT"), kThreePrompts);
+  RunResult result = RunIn({"/P", "three"}, scratch.directory);
+  EXPECT_EQ(0, result.status);
+  EXPECT_EQ(kBanner + Progress(3, 3) + SummaryLine("THREE.HTM", 3), result.output);
+  EXPECT_EQ("", result.errors);
+  EXPECT_EQ("", FirstDifference(golden, ReadWholeFile(scratch.Path("THREE.HTM"))));
+  EXPECT_EQ((std::vector<std::string>{"THREE.DAT", "THREE.HTM"}), ListDirectory(scratch.directory));
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> arguments;
+  Files before;
+  std::string output;
+  int status;
+  Files after;
+  std::optional<int> windowsStatus = std::nullopt;
+  std::optional<std::string> windowsOutput = std::nullopt;
+};
+
+TEST(PreviewTest, ModeNamesAndFiles) {
+  const std::string golden = ReadWholeFile(kGoldenPage);
+  const std::string done = kBanner + Progress(3, 3) + SummaryLine("THREE.HTM", 3);
+  const Files dat = {{"THREE.DAT", kThreePrompts}};
+  const Files page = {{"THREE.DAT", kThreePrompts}, {"THREE.HTM", golden}};
+  const Case rows[] = {
+      {"/P", {"/P", "three"}, dat, done, 0, page},
+      {"-p", {"-p", "three"}, dat, done, 0, page},
+      {"/preview", {"/preview", "three"}, dat, done, 0, page},
+      {"replaces the page, leaves the language file alone", {"/P", "three"},
+       {{"THREE.DAT", kThreePrompts}, {"THREE.HTM", kPrevious}, {"THREE.RAL", kPrevious}}, done, 0,
+       {{"THREE.DAT", kThreePrompts}, {"THREE.HTM", golden}, {"THREE.RAL", kPrevious}}},
+      // The heading names the text form without its directory: the same page.
+      {"in a directory", {"/P", "sub/three"}, {{"sub", kDirectory}, {"sub/THREE.DAT", kThreePrompts}},
+       kBanner + Progress(3, 3) + SummaryLine("sub/THREE.HTM", 3), 0,
+       {{"sub", kDirectory}, {"sub/THREE.DAT", kThreePrompts}, {"sub/THREE.HTM", golden}}, std::nullopt,
+       kBanner + Progress(3, 3) + SummaryLine("SUB/THREE.HTM", 3)},
+      {"missing text form", {"/P", "none"}, {}, kBanner + ErrorReport("NONE.DAT"), 2, {}},
+      {"page is a directory", {"/P", "three"}, {{"THREE.DAT", kThreePrompts}, {"THREE.HTM", kDirectory}},
+       kBanner + ErrorReport("THREE.HTM"), 21, {{"THREE.DAT", kThreePrompts}, {"THREE.HTM", kDirectory}}, 5},
+  };
+  const bool windows = TestingWindowsBuild();
+  for (const Case& row : rows) {
+    SCOPED_TRACE(row.name);
+    Scratch scratch;
+    CreateFiles(scratch.directory, row.before);
+    RunResult result = RunIn(row.arguments, scratch.directory);
+    EXPECT_EQ(windows && row.windowsStatus ? *row.windowsStatus : row.status, result.status);
+    EXPECT_EQ(windows && row.windowsOutput ? *row.windowsOutput : row.output, result.output);
+    EXPECT_EQ("", result.errors);
+    EXPECT_EQ("", Difference(row.after, Snapshot(scratch.directory)));
+  }
+}
+
+TEST(PreviewTest, NoPromptsGiveAPageWithAnEmptyTable) {
+  Scratch scratch;
+  WriteWholeFile(scratch.Path("X.DAT"), "LINES=0\r\n");
+  RunResult result = RunIn({"/P", "x"}, scratch.directory);
+  EXPECT_EQ(0, result.status);
+  EXPECT_EQ(kBanner + SummaryLine("X.HTM", 0), result.output);
+  const std::string page = ReadWholeFile(scratch.Path("X.HTM"));
+  EXPECT_EQ(0u, page.find("<!DOCTYPE html>\n")) << page;
+  EXPECT_NE(std::string::npos, page.find("<h1>X.DAT: 0 language-prompts</h1>"));
+  const std::string end = "<tbody>\n</tbody>\n</table>\n</body>\n</html>\n";
+  EXPECT_EQ(page.size() - end.size(), page.rfind(end));
+}
+
+// The prompt lines of KeyedTextForm, without its LINES= line.
+std::string Lines(int count) {
+  const std::string text = KeyedTextForm(count, 5);
+  return text.substr(text.find('\n') + 1);
+}
+
+// Whatever /C refuses, /P refuses with the same status, console text and
+// diagnostics, and it writes no page: the previous page, the language file
+// and the text form stay as they were.
+TEST(PreviewTest, RefusesWhatCompileRefusesTheSameWay) {
+  const std::string line1 = "001 07 1:K\xB0\xB0\xB0\xB0\xB0: x\r\n";
+  const std::string line2 = "002 07 1:K\xB0\xB0\xB0\xB0\xB0: x\r\n";
+  const std::string line3 = "003 07 0:\xB0\xB0\xB0\xB0\xB0\xB0: x\r\n";
+  struct Row { const char* name; std::optional<std::string> dat; } rows[] = {
+      {"missing text form", std::nullopt},
+      {"text form is a directory", kDirectory},
+      {"empty text form", ""},
+      {"no LINES= line", "COUNT=3\r\n" + Lines(3)},
+      {"count does not parse", "LINES=3 \r\n" + Lines(3)},
+      {"wrong prompt number", "LINES=3\r\n" + line1 + line3},
+      {"wrong key count", "LINES=1\r\n001 07 2:KK\xB0\xB0\xB0\xB0: x\r\n"},
+      {"empty line among prompts", "LINES=3\r\n" + line1 + "\r\n" + line2 + line3},
+      {"text form ends early", "LINES=5\r\n" + Lines(3)},
+      {"comment after the last line", "LINES=4\r\n" + Lines(3) + ";end\r\n"},
+      {"ends inside the colour column", "LINES=3\r\n" + Lines(2) + "003 0\r\n"},
+      {"record over 255 bytes", "LINES=1\r\n001 07 1:K\xB0\xB0\xB0\xB0\xB0: " + std::string(253, 'x') + "\r\n"},
+      {"line over 4096 characters", "LINES=1\r\n001 07 1:K\xB0\xB0\xB0\xB0\xB0: " + std::string(5000, '$') + "\r\n"},
+      {"prompt 1000 in three digits",
+       "LINES=1000\r\n" + KeyedTextForm(999, 1).substr(11) + "100 07 0:\xB0\xB0\xB0\xB0\xB0\xB0: x\r\n"},
+      {"keys column without its \": \"", "LINES=1\r\n001 07 1:K more\r\n"},
+      {"count above 65535", "LINES=65536\r\n" + Lines(3)},
+      {"prompt lines after the count", "LINES=2\r\n" + Lines(3)},
+      {"index too large for a language file", "LINES=40000\r\n" + Lines(3)},
+      {"prompts too large for a language file", KeyedTextForm(300, 248)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Files before = {{"X.RAL", kPrevious}, {"X.HTM", kPrevious}};
+    if (row.dat) before["X.DAT"] = *row.dat;
+    Scratch compiled;
+    CreateFiles(compiled.directory, before);
+    const RunResult compile = RunIn({"/C", "x"}, compiled.directory);
+    ASSERT_NE(0, compile.status);
+    Scratch previewed;
+    CreateFiles(previewed.directory, before);
+    const RunResult preview = RunIn({"/P", "x"}, previewed.directory);
+    EXPECT_EQ(compile.status, preview.status);
+    EXPECT_EQ(compile.output, preview.output);
+    EXPECT_EQ(compile.errors, preview.errors);
+    EXPECT_EQ("", Difference(before, Snapshot(previewed.directory)));
+  }
+}
+
+// A file-size limit that cuts the page anywhere, inside the first write or
+// inside the last one, fails with EFBIG and keeps the previous page.
+TEST(PreviewTest, APageCutShortKeepsThePreviousPage) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "a file-size limit is a POSIX resource limit";
+  Scratch scratch;
+  const std::string dat = KeyedTextForm(300, 100);
+  WriteWholeFile(scratch.Path("X.DAT"), dat);
+  ASSERT_EQ(0, RunIn({"/P", "x"}, scratch.directory).status);
+  const std::string finished = ReadWholeFile(scratch.Path("X.HTM"));
+  ASSERT_GT(finished.size(), 65536u + 8192u) << "the page must take more than one write";
+  for (const size_t limit : {size_t{0}, size_t{4096}, size_t{65536}, finished.size() - 1}) {
+    SCOPED_TRACE(limit);
+    WriteWholeFile(scratch.Path("X.HTM"), kPrevious);
+    const RunResult result = RunIn({"/P", "x"}, scratch.directory, static_cast<long>(limit));
+    EXPECT_EQ(EFBIG, result.status);
+    EXPECT_EQ(kBanner + Progress(300, 300) + ErrorReport("X.HTM"), result.output);
+    EXPECT_EQ(kPrevious, ReadWholeFile(scratch.Path("X.HTM")));
+    EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.HTM"}), ListDirectory(scratch.directory));
+  }
+  WriteWholeFile(scratch.Path("X.HTM"), kPrevious);
+  EXPECT_EQ(0, RunIn({"/P", "x"}, scratch.directory, static_cast<long>(finished.size())).status);
+  EXPECT_EQ(finished, ReadWholeFile(scratch.Path("X.HTM")));
+}
+
+}  // namespace
