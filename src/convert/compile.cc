@@ -271,9 +271,11 @@ ConversionResult CompileTextForm(TextFormReader& reader, const std::string& datN
     for (Reading& reading : readings) TakeLine(reading, names, line);
     ShowAgreedProgress(readings, shown, reporter);
     // Once the way is known and that reading is refused, nothing more can
-    // change the outcome.
+    // change the outcome; nor once both are refused while every line has
+    // been ASCII, which both read alike.
     const bool known = !utf8.possible || !cp437.possible;
     if (known && (utf8.possible ? utf8 : cp437).refused) break;
+    if (!multibyte && cp437.refused && utf8.refused) break;
   }
   Reading& chosen = utf8.possible && (reader.byteOrderMark || multibyte) ? utf8 : cp437;
   if (&chosen == &utf8) cp437.possible = false;
