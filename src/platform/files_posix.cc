@@ -21,16 +21,34 @@ namespace {
 // array, since the signal handler reads it and may not allocate.
 char pendingTemporary[PATH_MAX + 32];
 
-constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals whose default action ends the process, besides the real-time
+// ones: each first removes the temporary file. SIGPIPE and SIGXFSZ are
+// ignored instead, so that the write fails and the run reports it.
+constexpr int kEndingSignals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef __linux__
+    SIGSTKFLT, SIGIO, SIGPWR,
+#endif
+};
 
-// Blocks the interruption signals while the pending name changes, so that
-// a handler never sees a file that exists but is not yet recorded.
+// Every signal that ends the process unless it is handled.
+sigset_t EndingSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal : kEndingSignals) sigaddset(&signals, signal);
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&signals, signal);
+#endif
+  return signals;
+}
+
+// Blocks the ending signals while the pending name changes, so that a
+// handler never sees a file that exists but is not yet recorded.
 sigset_t BlockInterruptions() {
-  sigset_t interruptions;
+  const sigset_t signals = EndingSignals();
   sigset_t previous;
-  sigemptyset(&interruptions);
-  for (int signal : kInterruptions) sigaddset(&interruptions, signal);
-  sigprocmask(SIG_BLOCK, &interruptions, &previous);
+  sigprocmask(SIG_BLOCK, &signals, &previous);
   return previous;
 }
 
@@ -103,16 +121,43 @@ void SyncDirectory(const std::string& name) {
   close(fd);
 }
 
-// Opens /dev/null on each of standard input, output and error that is
-// closed. Otherwise a file the run opens would take that number, and the
-// console text written to descriptor 1 would land inside the new file.
-void FillClosedStandardDescriptors() {
+// Makes the descriptor `opened` the number `fd`.
+int MoveTo(int opened, int fd) {
+  if (opened == fd) return 0;
+  int code = dup2(opened, fd) == fd ? 0 : errno;
+  close(opened);
+  return code;
+}
+
+// Fills the closed standard descriptor `fd`, the lowest free number: on
+// the null device, or where there is none (a chroot or a container without
+// /dev) on one end of a pipe whose other end is closed, so that a read
+// finds the end at once and a write fails (SIGPIPE is ignored) instead of
+// waiting.
+int FillDescriptor(int fd) {
+  const bool input = fd == STDIN_FILENO;
+  int opened = open("/dev/null", (input ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+  if (opened >= 0) return MoveTo(opened, fd);
+  int ends[2];
+  if (pipe(ends) != 0) return errno;
+  // The read end has taken `fd` itself, the lowest free number; for an
+  // output, moving the write end there closes the read end.
+  const int kept = input ? ends[0] : ends[1];
+  const int other = input ? ends[1] : ends[0];
+  if (other != fd) close(other);
+  return MoveTo(kept, fd);
+}
+
+// Fills each of standard input, output and error that is closed. Otherwise
+// a file the run opens would take that number, and the console text
+// written to descriptor 1 would land inside the new file.
+int FillClosedStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    // The lowest free number is taken, so this is `fd` itself.
-    int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != fd) close(opened);
+    int code = FillDescriptor(fd);
+    if (code != 0) return code;
   }
+  return 0;
 }
 
 // Writes all of `text` to descriptor `fd`, or as much as a closed or full
@@ -290,23 +335,34 @@ void WriteStandardOutput(std::string_view text) { WriteStream(STDOUT_FILENO, tex
 
 void WriteStandardError(std::string_view text) { WriteStream(STDERR_FILENO, text); }
 
-void PrepareProcess() {
-  FillClosedStandardDescriptors();
-  // signal fails only for a number that is not a signal.
+int PrepareProcess() {
+  // signal fails only for a number that is not a signal. A write to a
+  // closed pipe, a closed console among them, then fails instead.
   (void)signal(SIGPIPE, SIG_IGN);
+  int code = FillClosedStandardDescriptors();
+  if (code != 0) return code;
   // A file-size limit then fails the write with EFBIG, which is reported
   // and cleaned up, instead of killing the run with the temporary file left.
   (void)signal(SIGXFSZ, SIG_IGN);
-  for (int interruption : kInterruptions) {
-    struct sigaction action;
-    // A signal that the caller has us ignore (a background job) stays ignored.
-    if (sigaction(interruption, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = OnInterruption;
-    sigemptyset(&action.sa_mask);
-    for (int other : kInterruptions) sigaddset(&action.sa_mask, other);
-    sigaction(interruption, &action, nullptr);
+  const sigset_t ending = EndingSignals();
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnInterruption;
+  action.sa_mask = ending;
+  // Blocked meanwhile, so that an ignored signal that comes before its
+  // action is put back stays pending, and is then discarded.
+  const sigset_t unblocked = BlockInterruptions();
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&ending, signal) != 1) continue;
+    // One call sets the handler and tells the action before it: a signal
+    // that the caller has us ignore (a background job) stays ignored.
+    struct sigaction previous;
+    if (sigaction(signal, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+      sigaction(signal, &previous, nullptr);
+    }
   }
+  RestoreSignals(unblocked);
+  return 0;
 }
 
 void EndProcess(int status) {

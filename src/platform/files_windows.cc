@@ -331,7 +331,7 @@ void WriteStandardOutput(std::string_view text) { WriteStream(STD_OUTPUT_HANDLE,
 
 void WriteStandardError(std::string_view text) { WriteStream(STD_ERROR_HANDLE, text); }
 
-void PrepareProcess() {
+int PrepareProcess() {
   // A name on an empty or unready drive fails with its code instead of
   // waiting on a message box.
   SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -346,6 +346,7 @@ void PrepareProcess() {
   // Should this fail, an interruption ends the run as it would anyway, only
   // without removing the temporary file.
   SetConsoleCtrlHandler(OnInterruption, TRUE);
+  return 0;
 }
 
 void EndProcess(int status) {
