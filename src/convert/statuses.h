@@ -11,3 +11,12 @@ inline constexpr int kLanguageFileTooLarge = 101;
 
 // The text form does not fit its layout.
 inline constexpr int kMalformedTextForm = 255;
+
+// The target is the input itself under another name (a symbolic or hard
+// link): a conversion never overwrites the file it reads.
+inline constexpr int kTargetIsInput = 102;
+
+// The target is not a regular file (a device, a FIFO, a socket; on Windows
+// also a device name such as NUL or COM1 with any extension): it is neither
+// written through nor replaced.
+inline constexpr int kTargetNotRegularFile = 103;

@@ -32,6 +32,9 @@ constexpr int kEndingSignals[] = {
 #endif
 };
 
+// The most symbolic links followed one after another, as the system allows.
+constexpr int kMostLinks = 40;
+
 // Every signal that ends the process unless it is handled.
 sigset_t EndingSignals() {
   sigset_t signals;
@@ -77,38 +80,97 @@ uint32_t NewFileMode() {
   return 0666u & ~static_cast<uint32_t>(mask);
 }
 
-// Where a symbolic link points, so that the file it names is replaced and
-// the link itself stays; any other name is returned as it is.
-std::string ResolveLink(const std::string& target) {
-  struct stat status;
-  if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return target;
-  char* resolved = realpath(target.c_str(), nullptr);
-  if (resolved == nullptr) return target;
-  std::string result(resolved);
-  std::free(resolved);
-  return result;
-}
-
-// The code that a plain create of `target` would fail with, or 0; also the
-// permission bits the target must keep or get.
-int ProbeTarget(const std::string& target, uint32_t& mode) {
-  struct stat status;
-  if (stat(target.c_str(), &status) != 0) {
-    if (errno != ENOENT) return errno;
-    mode = NewFileMode();
-    return 0;
-  }
-  if (S_ISDIR(status.st_mode)) return EISDIR;
-  int probe = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (probe < 0) return errno;
-  close(probe);
-  mode = static_cast<uint32_t>(status.st_mode) & 07777u;
-  return 0;
-}
-
 std::string DirectoryPart(const std::string& name) {
   size_t slash = name.rfind('/');
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+// The name of the file that `name` stands for, every symbolic link on the
+// way followed, so that the file is replaced and the links stay. A dangling
+// link gives the name it points to, the file to create. Fails with the
+// system's code where a link cannot be followed (too long, a loop, no
+// permission to look).
+int ResolveLinks(const std::string& name, std::string& resolved) {
+  resolved = name;
+  for (int followed = 0;; ++followed) {
+    struct stat status;
+    if (lstat(resolved.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISLNK(status.st_mode)) return 0;
+    if (followed == kMostLinks) return ELOOP;
+    char pointed[PATH_MAX];
+    const ssize_t size = readlink(resolved.c_str(), pointed, sizeof pointed);
+    if (size < 0) return errno;
+    if (size == 0) return ENOENT;
+    if (static_cast<size_t>(size) >= sizeof pointed) return ENAMETOOLONG;
+    // A relative link counts from the directory that holds it.
+    std::string next = pointed[0] == '/' ? std::string() : DirectoryPart(resolved);
+    next.append(pointed, static_cast<size_t>(size));
+    if (next.size() >= PATH_MAX) return ENAMETOOLONG;
+    resolved = std::move(next);
+  }
+}
+
+TargetKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return TargetKind::kRegularFile;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return TargetKind::kDevice;
+  if (S_ISFIFO(mode)) return TargetKind::kFifo;
+  return TargetKind::kOther;
+}
+
+// The owner and group of a target that is replaced, which its new file keeps.
+struct Owner {
+  bool known = false;
+  uid_t user = 0;
+  gid_t group = 0;
+};
+
+// The code that a plain create of file.target would fail with, or 0; also
+// what stands there, the permission bits and owner the new file must keep
+// or get, and the name of the backup. A target that is not a regular file
+// is never opened: a device could act on the open itself, and a FIFO would
+// wait for a reader.
+int ProbeTarget(OutputFile& file, Owner& owner) {
+  struct stat status;
+  if (stat(file.target.c_str(), &status) != 0) {
+    if (errno != ENOENT) return errno;
+    file.mode = NewFileMode();
+    return 0;
+  }
+  if (S_ISDIR(status.st_mode)) return EISDIR;
+  file.identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino), true};
+  file.existing = KindOf(status.st_mode);
+  if (file.existing != TargetKind::kRegularFile) return 0;
+  int probe = open(file.target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (probe < 0) return errno;
+  close(probe);
+  file.mode = static_cast<uint32_t>(status.st_mode) & 07777u;
+  owner = {true, status.st_uid, status.st_gid};
+  file.backup = file.target + ".BAK";
+  return 0;
+}
+
+// Gives the new file `fd` the owner and group of the file it replaces, as
+// far as the process may, and the permission bits `mode`. Whatever of the
+// owner and group cannot be kept, the set-user-ID and set-group-ID bits are
+// dropped, so that they never come to stand for someone else. The owner is
+// set first: changing it clears those bits.
+int KeepOwnerAndMode(int fd, const Owner& owner, uint32_t& mode) {
+  struct stat own;
+  if (owner.known && fstat(fd, &own) == 0 && (own.st_uid != owner.user || own.st_gid != owner.group)) {
+    if (fchown(fd, owner.user, owner.group) != 0) {
+      // One who may not give the file away may still keep its group.
+      if (own.st_gid != owner.group) (void)fchown(fd, static_cast<uid_t>(-1), owner.group);
+      mode &= ~static_cast<uint32_t>(S_ISUID | S_ISGID);
+    }
+  }
+  return fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}
+
+// Makes `backup` a second name of the file `target`, in place of whatever
+// stood under that name, so that the file outlives the rename over it.
+int KeepBackup(const std::string& target, const std::string& backup) {
+  if (unlink(backup.c_str()) != 0 && errno != ENOENT) return errno;
+  return link(target.c_str(), backup.c_str()) == 0 ? 0 : errno;
 }
 
 // Makes a rename that has just happened survive a power cut: until the
@@ -173,12 +235,14 @@ void WriteStream(int fd, std::string_view text) {
 
 }  // namespace
 
-InputFile::InputFile(InputFile&& other) noexcept : handle(std::exchange(other.handle, -1)) {}
+InputFile::InputFile(InputFile&& other) noexcept
+    : handle(std::exchange(other.handle, -1)), identity(other.identity) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
     CloseInput(*this);
     handle = std::exchange(other.handle, -1);
+    identity = other.identity;
   }
   return *this;
 }
@@ -200,6 +264,7 @@ int OpenInput(const std::string& name, InputFile& file) {
     return EISDIR;
   }
   file.handle = fd;
+  file.identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino), true};
   return 0;
 }
 
@@ -240,7 +305,11 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : handle(std::exchange(other.handle, -1)),
       target(std::move(other.target)),
       temporary(std::move(other.temporary)),
-      mode(other.mode) {
+      mode(other.mode),
+      existing(other.existing),
+      identity(other.identity),
+      backup(std::move(other.backup)),
+      backupError(other.backupError) {
   other.temporary.clear();
 }
 
@@ -252,6 +321,10 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     temporary = std::move(other.temporary);
     other.temporary.clear();
     mode = other.mode;
+    existing = other.existing;
+    identity = other.identity;
+    backup = std::move(other.backup);
+    backupError = other.backupError;
   }
   return *this;
 }
@@ -260,9 +333,15 @@ OutputFile::~OutputFile() { DiscardOutput(*this); }
 
 int CreateOutput(const std::string& target, OutputFile& file) {
   DiscardOutput(file);
-  file.target = ResolveLink(target);
-  int code = ProbeTarget(file.target, file.mode);
+  file.existing = TargetKind::kNone;
+  file.identity = {};
+  file.backup.clear();
+  file.backupError = 0;
+  int code = ResolveLinks(target, file.target);
   if (code != 0) return code;
+  Owner owner;
+  if ((code = ProbeTarget(file, owner)) != 0) return code;
+  if (file.existing != TargetKind::kNone && file.existing != TargetKind::kRegularFile) return 0;
   std::string pattern = DirectoryPart(file.target) + ".leximill-XXXXXX";
   if (pattern.size() >= sizeof pendingTemporary) return ENAMETOOLONG;
   sigset_t previous = BlockInterruptions();
@@ -274,8 +353,7 @@ int CreateOutput(const std::string& target, OutputFile& file) {
   RestoreSignals(previous);
   if (code != 0) return code;
   file.handle = fd;
-  if (fchmod(fd, static_cast<mode_t>(file.mode)) != 0) {
-    code = errno;
+  if ((code = KeepOwnerAndMode(fd, owner, file.mode)) != 0) {
     DiscardOutput(file);
     return code;
   }
@@ -310,6 +388,8 @@ int CommitOutput(OutputFile& file) {
     return code;
   }
   sigset_t previous = BlockInterruptions();
+  // Before the rename, while the previous file still has its name.
+  if (!file.backup.empty()) file.backupError = KeepBackup(file.target, file.backup);
   if (rename(file.temporary.c_str(), file.target.c_str()) != 0) {
     code = errno;
     RemovePendingTemporary();

@@ -15,7 +15,9 @@
 namespace {
 
 // Every name a check creates; anything else in the directory is left over.
-const std::vector<std::string> kKnownNames = {"A.DAT", "A.RAL", "B.DAT", "B.RAL", "C.DAT"};
+const std::vector<std::string> kKnownNames = {"A.DAT",     "A.RAL",     "B.DAT", "B.RAL",
+                                              "C.DAT",     "A.DAT.BAK", "A.RAL.BAK",
+                                              "B.DAT.BAK", "B.RAL.BAK", "C.DAT.BAK"};
 constexpr size_t kMostConformingPrompts = 999;
 
 // The scratch directory, made on first use and removed when the process ends.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -101,12 +102,17 @@ TEST(InterruptionTest, ASignalInTheMiddleKeepsTheTargetAndLeavesNoTemporaryFile)
       if (signal != 0) kill(running.pid, signal);
       RunResult result = FinishProgram(running);
       EXPECT_EQ(0u, result.output.rfind(kBanner, 0));
-      EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.RAL"}), ListDirectory(scratch.directory));
       if (signal == 0) {
         EXPECT_EQ(0, result.status);
         EXPECT_TRUE(kPrevious != ReadWholeFile(scratch.Path(conversion.target))) << "the target stayed";
+        const std::string backup = std::string(conversion.target) + ".BAK";
+        EXPECT_TRUE(kPrevious == ReadWholeFile(scratch.Path(backup))) << "the target was not kept";
+        std::vector<std::string> names = {"X.DAT", "X.RAL", backup};
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, ListDirectory(scratch.directory));
         continue;
       }
+      EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.RAL"}), ListDirectory(scratch.directory));
       if (TestingWindowsBuild()) {
         EXPECT_EQ(kWindowsInterrupted, result.status);
       } else {
@@ -174,7 +180,8 @@ TEST(BrokenConsoleTest, ARunEndsAsItWouldWithAWorkingConsole) {
     Files expected;
     RunResult working = RunWithConsole(row, Console::kPipe, expected);
     EXPECT_EQ(row.status, working.status);
-    EXPECT_EQ(2u, expected.size()) << "a file was left behind";
+    // Two files, and the replaced target's backup where the run succeeded.
+    EXPECT_EQ(row.status == 0 ? 3u : 2u, expected.size()) << "a file was left behind";
     for (const auto& broken : consoles) {
       SCOPED_TRACE(std::string("console ") + broken.what);
       // Under wine the Windows program's standard handles stand on the Unix
