@@ -149,6 +149,18 @@ int ProbeTarget(OutputFile& file, Owner& owner) {
   return 0;
 }
 
+// Whether `name`, as the system follows it, is a file that is neither a
+// regular file nor a directory; if so, records what it is in `file`. This
+// also sees through links whose text names no path, such as /dev/stdout
+// on a pipe.
+bool FindSpecialFile(const std::string& name, OutputFile& file) {
+  struct stat status;
+  if (stat(name.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) return false;
+  file.identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino), true};
+  file.existing = KindOf(status.st_mode);
+  return true;
+}
+
 // Gives the new file `fd` the owner and group of the file it replaces, as
 // far as the process may, and the permission bits `mode`. Whatever of the
 // owner and group cannot be kept, the set-user-ID and set-group-ID bits are
@@ -337,6 +349,10 @@ int CreateOutput(const std::string& target, OutputFile& file) {
   file.identity = {};
   file.backup.clear();
   file.backupError = 0;
+  if (FindSpecialFile(target, file)) {
+    file.target = target;
+    return 0;
+  }
   int code = ResolveLinks(target, file.target);
   if (code != 0) return code;
   Owner owner;

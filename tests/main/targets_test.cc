@@ -139,6 +139,11 @@ TEST(TargetsTest, ATargetThatIsNotARegularFileIsRefused) {
       {"compile onto a link to a FIFO", {"/C", "x"}, Plus(Plus(dat, "X.RAL", SymbolicLink("pipe")), "pipe", kFifo),
        kTargetNotRegularFile, Refused("X.RAL"), SpecialFileError("X.RAL", fifo),
        Plus(Plus(dat, "X.RAL", SymbolicLink("pipe")), "pipe", kFifo)},
+      // The link's text names no file, but the system follows it to the
+      // console's pipe, which wine shows a Windows program as a device.
+      {"decompile onto a link to standard output", {"/D", "x"}, Plus(ral, "X.DAT", SymbolicLink("/dev/stdout")),
+       kTargetNotRegularFile, Refused("X.DAT"), SpecialFileError("X.DAT", fifo),
+       Plus(ral, "X.DAT", SymbolicLink("/dev/stdout")), OnWindows{.errors = SpecialFileError("X.DAT", "a device")}},
       {"decompile onto a device", {"/D", "x"}, Plus(ral, "X.DAT", kDevice), kTargetNotRegularFile,
        Refused("X.DAT"), SpecialFileError("X.DAT", "a device"), Plus(ral, "X.DAT", kDevice)},
       {"compile onto a link to a device", {"/C", "x"}, Plus(Plus(dat, "X.RAL", SymbolicLink("null")), "null", kDevice),
