@@ -3,6 +3,7 @@
 // stays behind, and a broken console changes nothing but the console text.
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,16 @@ bool WaitUntilConsoleIsFull(const RunningProgram& running) {
   return false;
 }
 
+// Waits up to five seconds for the run to end, without reaping it, so that
+// FinishProgram still sees its status.
+void WaitForTheEnd(pid_t pid) {
+  for (int waited = 0; waited < 5000; ++waited) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0) return;
+    usleep(1000);
+  }
+}
+
 // STATUS_CONTROL_C_EXIT (0xC000013A), the status of a Windows program that
 // Ctrl-C ended, as the low byte that reaches a POSIX parent.
 constexpr int kWindowsInterrupted = 0x3A;
@@ -100,6 +111,9 @@ TEST(InterruptionTest, ASignalInTheMiddleKeepsTheTargetAndLeavesNoTemporaryFile)
       EXPECT_TRUE(WaitUntilConsoleIsFull(running));
       EXPECT_TRUE(HoldsTemporaryFile(scratch.directory)) << "the run is not writing its target";
       if (signal != 0) kill(running.pid, signal);
+      // Under wine Ctrl-C reaches the program on a thread of its own, which
+      // would race the main thread once the console is read again.
+      if (signal != 0 && TestingWindowsBuild()) WaitForTheEnd(running.pid);
       RunResult result = FinishProgram(running);
       EXPECT_EQ(0u, result.output.rfind(kBanner, 0));
       if (signal == 0) {
