@@ -4,7 +4,9 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,13 +57,20 @@ std::string Drain(int fd) {
   return bytes;
 }
 
-// Puts the signals a sysop can send from the terminal back to their default
-// action, and unblocks every signal, as in a fresh login shell.
+// Puts every signal back to its default action and unblocks it, as in a
+// fresh login shell.
 void ResetSignals() {
-  for (int interruption : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(interruption, SIG_DFL);
+  for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);  // fails for SIGKILL, SIGSTOP
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Gives this process a mount namespace of its own with an empty file system
+// over /dev; false where that is not allowed.
+bool HideDevices() {
+  return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("leximill-test", "/dev", "tmpfs", MS_NOSUID, "size=16k,mode=0755") == 0;
 }
 
 // Makes `fd` the descriptor `target` and closes the original.
@@ -90,6 +99,10 @@ void MoveDescriptor(int fd, int target) {
     dup2(outWrite, STDOUT_FILENO);
   }
   if (chdir(options.directory.c_str()) != 0) _exit(126);
+  if (options.withoutDevices && !HideDevices()) _exit(126);
+  // A signal whose default dumps core leaves no core file among the files.
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
   if (options.fileSizeLimit >= 0) {
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
@@ -167,4 +180,14 @@ RunResult FinishProgram(RunningProgram& running) {
 RunResult RunProgram(const RunOptions& options) {
   RunningProgram running = StartProgram(options);
   return FinishProgram(running);
+}
+
+bool CanHideDevices() {
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) _exit(HideDevices() ? 0 : 1);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -27,6 +27,7 @@ struct RunOptions {
   uid_t user = static_cast<uid_t>(-1);  // run as this user when root
   gid_t group = static_cast<gid_t>(-1);  // and this group
   Console console = Console::kPipe;
+  bool withoutDevices = false;    // /dev empty, as in a container without it
 };
 
 struct RunResult {
@@ -65,3 +66,7 @@ std::vector<std::string> ProgramCommand();
 // Sets options.user and options.group to an unprivileged user when the
 // tests run as root; returns false when they do not.
 bool RunUnprivileged(RunOptions& options);
+
+// Whether a run may have an empty /dev (RunOptions::withoutDevices): that
+// needs a mount namespace of its own, which needs root.
+bool CanHideDevices();

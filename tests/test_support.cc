@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,11 +29,40 @@ const std::string kUsage =
 const std::string kPrevious = "the previous file, which must survive";
 
 const std::string kDirectory = "<directory>";
+const std::string kFifo = "<fifo>";
+const std::string kDevice = "<device>";
+
+namespace {
+
+const std::string kSymbolicLinkMark = "<symbolic link to ";
+const std::string kHardLinkMark = "<hard link to ";
+
+// The name that `content` holds after `mark`, or "" when it is no such marker.
+std::string Marked(const std::string& content, const std::string& mark) {
+  if (content.rfind(mark, 0) != 0 || content.back() != '>') return "";
+  return content.substr(mark.size(), content.size() - mark.size() - 1);
+}
+
+}  // namespace
+
+std::string SymbolicLink(const std::string& target) { return kSymbolicLinkMark + target + ">"; }
+
+std::string HardLink(const std::string& name) { return kHardLinkMark + name + ">"; }
 
 std::string ErrorReport(const std::string& name) { return "\r\nError occured with : " + name + "\r\n"; }
 
 std::string SummaryLine(const std::string& name, int count) {
   return "Created " + name + " with " + std::to_string(count) + " language-prompts.\r\n";
+}
+
+std::string ProgressLines(int upTo, int count) {
+  std::string text;
+  for (int current = 1; current <= upTo; ++current) {
+    char line[32];
+    std::snprintf(line, sizeof line, "Progress : %6.2f%%\r", current * 100.0 / count);
+    text += line;
+  }
+  return text;
 }
 
 std::string MakeScratchDirectory() {
@@ -85,11 +115,22 @@ void SnapshotInto(const std::string& directory, const std::string& prefix, Files
   for (const std::string& name : ListDirectory(directory)) {
     const std::string path = directory + "/" + name;
     struct stat status;
-    if (lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-      files[prefix + name] = kDirectory;
+    std::string& content = files[prefix + name];
+    if (lstat(path.c_str(), &status) != 0) {
+      content = "<gone>";
+    } else if (S_ISDIR(status.st_mode)) {
+      content = kDirectory;
       SnapshotInto(path, prefix + name + "/", files);
+    } else if (S_ISLNK(status.st_mode)) {
+      char target[4096];
+      const ssize_t size = readlink(path.c_str(), target, sizeof target);
+      content = SymbolicLink(std::string(target, size > 0 ? static_cast<size_t>(size) : 0));
+    } else if (S_ISFIFO(status.st_mode)) {
+      content = kFifo;
+    } else if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
+      content = kDevice;
     } else {
-      files[prefix + name] = ReadWholeFile(path);
+      content = ReadWholeFile(path);
     }
   }
 }
@@ -123,15 +164,29 @@ Files Snapshot(const std::string& directory) {
   return files;
 }
 
-void CreateFiles(const std::string& directory, const Files& files) {
+bool CreateFiles(const std::string& directory, const Files& files) {
+  bool made = true;
   for (const auto& [name, content] : files) {
     const std::string path = directory + "/" + name;
     if (content == kDirectory) {
       mkdir(path.c_str(), 0755);
-    } else {
+    } else if (content == kFifo) {
+      made = mkfifo(path.c_str(), 0644) == 0 && made;
+    } else if (content == kDevice) {
+      made = mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 && made;
+    } else if (!Marked(content, kSymbolicLinkMark).empty()) {
+      made = symlink(Marked(content, kSymbolicLinkMark).c_str(), path.c_str()) == 0 && made;
+    } else if (Marked(content, kHardLinkMark).empty()) {
       WriteWholeFile(path, content);
     }
   }
+  // Hard links last, once the files they name are there.
+  for (const auto& [name, content] : files) {
+    const std::string source = Marked(content, kHardLinkMark);
+    if (source.empty()) continue;
+    made = link((directory + "/" + source).c_str(), (directory + "/" + name).c_str()) == 0 && made;
+  }
+  return made;
 }
 
 std::string Difference(const Files& expected, const Files& actual) {

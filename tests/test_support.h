@@ -26,6 +26,10 @@ std::string ErrorReport(const std::string& name);
 // "Created <name> with <count> language-prompts." and CR LF.
 std::string SummaryLine(const std::string& name, int count);
 
+// The progress lines of prompts 1 to `upTo` of `count`, for counts whose
+// percentages have no half to round.
+std::string ProgressLines(int upTo, int count);
+
 // A new empty directory under the system's temporary directory.
 std::string MakeScratchDirectory();
 
@@ -66,13 +70,28 @@ using Files = std::map<std::string, std::string>;
 // The content that stands for a directory in Files.
 extern const std::string kDirectory;
 
+// The contents that stand for a FIFO and for a device in Files; CreateFiles
+// makes a FIFO, and a device node of its own for the null device.
+extern const std::string kFifo;
+extern const std::string kDevice;
+
+// The content that stands for a symbolic link to `target` in Files.
+std::string SymbolicLink(const std::string& target);
+
+// For CreateFiles only: a hard link to the file `name` of the same Files,
+// which Snapshot then shows with that file's content.
+std::string HardLink(const std::string& name);
+
 // Every entry under the directory, hidden ones too, with its content,
 // named by its path below it ("sub", "sub/X.DAT"); a directory's content
-// is kDirectory.
+// is kDirectory, a symbolic link's SymbolicLink of where it points, a
+// FIFO's kFifo and a device's kDevice. None of them is opened.
 Files Snapshot(const std::string& directory);
 
-// Creates the files (and, for kDirectory, the directories) in `directory`.
-void CreateFiles(const std::string& directory, const Files& files);
+// Creates the files (and, for kDirectory, the directories, and for the
+// other markers above, the links and special files) in `directory`; false
+// when one of them could not be made (a device node needs root).
+bool CreateFiles(const std::string& directory, const Files& files);
 
 // A compact description of where two file sets differ; "" when they agree.
 std::string Difference(const Files& expected, const Files& actual);

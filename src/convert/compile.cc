@@ -5,6 +5,7 @@
 #include "codecs/cp437.h"
 #include "convert/convert.h"
 #include "convert/statuses.h"
+#include "convert/targets.h"
 #include "formats/language_file.h"
 #include "formats/text_form.h"
 #include "platform/files.h"
@@ -303,13 +304,17 @@ ConversionResult Compile(const std::string& datName, const std::string& ralName,
   // Created before the text form is read, so that a target that cannot be
   // written is reported first, before any line of the text form.
   OutputFile output;
-  if ((code = CreateOutput(ralName, output)) != 0) return {code, ralName};
+  code = CreateOutput(ralName, output);
+  ConversionResult refusal = RefuseTarget(reader.file, datName, output, ralName, reporter);
+  if (refusal.code != 0) return refusal;
+  if (code != 0) return {code, ralName};
   LanguageWriter writer;
   ConversionResult result = CompileTextForm(reader, datName, ralName, writer, reporter);
   if (result.code != 0) return result;
   // The whole file in one write, once every record is known.
   if ((code = WriteOutput(output, writer.bytes)) != 0) return {code, ralName};
   if ((code = CommitOutput(output)) != 0) return {code, ralName};
+  WarnOfLostBackup(output, ralName, reporter);
   reporter.Summary(ralName, writer.promptCount);
   return {};
 }

@@ -1,6 +1,7 @@
 #include "codecs/codecs.h"
 #include "convert/convert.h"
 #include "convert/statuses.h"
+#include "convert/targets.h"
 #include "formats/hot_keys.h"
 #include "formats/language_file.h"
 #include "formats/text_form.h"
@@ -29,10 +30,10 @@ void SplitKeyedBody(std::string_view body, PromptFields& fields) {
   fields.text = space == std::string_view::npos ? body : body.substr(space + 1);
 }
 
-// Reads the whole language file: at most one byte more than the format
-// allows, which is enough to know that it is too long.
-int ReadLanguageFile(const std::string& name, std::string& bytes) {
-  InputFile input;
+// Reads the whole language file, which `input` keeps open: at most one
+// byte more than the format allows, which is enough to know that it is too
+// long. A stream (a FIFO, a pipe) is read the same way, in order.
+int ReadLanguageFile(const std::string& name, InputFile& input, std::string& bytes) {
   int code = OpenInput(name, input);
   if (code == 0) code = ReadInputUpTo(input, kLongestLanguageFile, bytes);
   return code;
@@ -68,14 +69,18 @@ void RecordToFields(uint16_t promptNumber, std::string_view record, PromptFields
 
 ConversionResult Decompile(const std::string& ralName, const std::string& datName,
                            Reporter& reporter) {
+  InputFile input;
   std::string bytes;
-  int code = ReadLanguageFile(ralName, bytes);
+  int code = ReadLanguageFile(ralName, input, bytes);
   if (code != 0) return {code, ralName};
   LanguageReader reader;
   std::string fault;
   if (!ReadFileHead(bytes, reader, fault)) return Corrupt(ralName, fault, reporter);
   TextFormWriter writer;
-  if ((code = CreateTextForm(datName, writer)) != 0) return {code, datName};
+  code = CreateTextForm(datName, writer);
+  ConversionResult refusal = RefuseTarget(input, ralName, writer.file, datName, reporter);
+  if (refusal.code != 0) return refusal;
+  if (code != 0) return {code, datName};
   if ((code = WriteTextFormHeader(writer, reader.promptCount)) != 0) return {code, datName};
   std::string_view record;
   PromptFields fields;
@@ -96,6 +101,7 @@ ConversionResult Decompile(const std::string& ralName, const std::string& datNam
     reporter.Progress(number, reader.promptCount);
   }
   if ((code = CommitTextForm(writer)) != 0) return {code, datName};
+  WarnOfLostBackup(writer.file, datName, reporter);
   reporter.Summary(datName, reader.promptCount);
   return {};
 }

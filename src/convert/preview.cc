@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "convert/statuses.h"
+#include "convert/targets.h"
 #include "formats/language_file.h"
 #include "formats/preview_page.h"
 #include "formats/text_form.h"
@@ -64,7 +65,11 @@ ConversionResult Preview(const std::string& datName, const std::string& ralName,
   // Created before the text form is read, where Compile creates the
   // language file, so that a page that cannot be written is reported first.
   OutputFile output;
-  if ((code = CreateOutput(htmName, output)) != 0) return {code, htmName};
+  code = CreateOutput(htmName, output);
+  ConversionResult refusal = RefuseTarget(reader.file, datName, output, htmName, reporter);
+  if (refusal.code != 0) return refusal;
+  if (code != 0) return {code, htmName};
+  output.backup.clear();  // a page is derived from its text form: it needs no backup
   LanguageWriter writer;
   ConversionResult result = CompileTextForm(reader, datName, ralName, writer, reporter);
   if (result.code != 0) return result;

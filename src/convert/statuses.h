@@ -14,3 +14,12 @@ inline constexpr int kMalformedTextForm = 255;
 
 // Argument 1 selects no mode and asks for no help: a typo in a batch file.
 inline constexpr int kUnknownSwitch = 102;
+
+// The target is the input itself under another name (a symbolic or hard
+// link): a conversion never overwrites the file it reads.
+inline constexpr int kTargetIsInput = 103;
+
+// The target is not a regular file (a device, a FIFO, a socket; on Windows
+// also a device name such as NUL or COM1 with any extension): it is neither
+// written through nor replaced.
+inline constexpr int kTargetNotRegularFile = 104;

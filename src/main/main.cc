@@ -20,7 +20,9 @@ std::string PageName(const std::string& datName) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  PrepareProcess();
+  // A closed standard stream that cannot be filled would let a file the
+  // run opens take its number: stop before any is opened.
+  if (int code = PrepareProcess(); code != 0) EndProcess(code);
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   const CommandLine commandLine = ReadCommandLine(arguments);
   if (commandLine.unknownSwitch) EndProcess(kUnknownSwitch);

@@ -21,16 +21,37 @@ namespace {
 // array, since the signal handler reads it and may not allocate.
 char pendingTemporary[PATH_MAX + 32];
 
-constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals whose default action ends the process, besides the real-time
+// ones: each first removes the temporary file. SIGPIPE and SIGXFSZ are
+// ignored instead, so that the write fails and the run reports it.
+constexpr int kEndingSignals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef __linux__
+    SIGSTKFLT, SIGIO, SIGPWR,
+#endif
+};
 
-// Blocks the interruption signals while the pending name changes, so that
-// a handler never sees a file that exists but is not yet recorded.
+// The most symbolic links followed one after another, as the system allows.
+constexpr int kMostLinks = 40;
+
+// Every signal that ends the process unless it is handled.
+sigset_t EndingSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal : kEndingSignals) sigaddset(&signals, signal);
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&signals, signal);
+#endif
+  return signals;
+}
+
+// Blocks the ending signals while the pending name changes, so that a
+// handler never sees a file that exists but is not yet recorded.
 sigset_t BlockInterruptions() {
-  sigset_t interruptions;
+  const sigset_t signals = EndingSignals();
   sigset_t previous;
-  sigemptyset(&interruptions);
-  for (int signal : kInterruptions) sigaddset(&interruptions, signal);
-  sigprocmask(SIG_BLOCK, &interruptions, &previous);
+  sigprocmask(SIG_BLOCK, &signals, &previous);
   return previous;
 }
 
@@ -59,38 +80,109 @@ uint32_t NewFileMode() {
   return 0666u & ~static_cast<uint32_t>(mask);
 }
 
-// Where a symbolic link points, so that the file it names is replaced and
-// the link itself stays; any other name is returned as it is.
-std::string ResolveLink(const std::string& target) {
-  struct stat status;
-  if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return target;
-  char* resolved = realpath(target.c_str(), nullptr);
-  if (resolved == nullptr) return target;
-  std::string result(resolved);
-  std::free(resolved);
-  return result;
-}
-
-// The code that a plain create of `target` would fail with, or 0; also the
-// permission bits the target must keep or get.
-int ProbeTarget(const std::string& target, uint32_t& mode) {
-  struct stat status;
-  if (stat(target.c_str(), &status) != 0) {
-    if (errno != ENOENT) return errno;
-    mode = NewFileMode();
-    return 0;
-  }
-  if (S_ISDIR(status.st_mode)) return EISDIR;
-  int probe = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (probe < 0) return errno;
-  close(probe);
-  mode = static_cast<uint32_t>(status.st_mode) & 07777u;
-  return 0;
-}
-
 std::string DirectoryPart(const std::string& name) {
   size_t slash = name.rfind('/');
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+// The name of the file that `name` stands for, every symbolic link on the
+// way followed, so that the file is replaced and the links stay. A dangling
+// link gives the name it points to, the file to create. Fails with the
+// system's code where a link cannot be followed (too long, a loop, no
+// permission to look).
+int ResolveLinks(const std::string& name, std::string& resolved) {
+  resolved = name;
+  for (int followed = 0;; ++followed) {
+    struct stat status;
+    if (lstat(resolved.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISLNK(status.st_mode)) return 0;
+    if (followed == kMostLinks) return ELOOP;
+    char pointed[PATH_MAX];
+    const ssize_t size = readlink(resolved.c_str(), pointed, sizeof pointed);
+    if (size < 0) return errno;
+    if (size == 0) return ENOENT;
+    if (static_cast<size_t>(size) >= sizeof pointed) return ENAMETOOLONG;
+    // A relative link counts from the directory that holds it.
+    std::string next = pointed[0] == '/' ? std::string() : DirectoryPart(resolved);
+    next.append(pointed, static_cast<size_t>(size));
+    if (next.size() >= PATH_MAX) return ENAMETOOLONG;
+    resolved = std::move(next);
+  }
+}
+
+TargetKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return TargetKind::kRegularFile;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return TargetKind::kDevice;
+  if (S_ISFIFO(mode)) return TargetKind::kFifo;
+  return TargetKind::kOther;
+}
+
+// The owner and group of a target that is replaced, which its new file keeps.
+struct Owner {
+  bool known = false;
+  uid_t user = 0;
+  gid_t group = 0;
+};
+
+// The code that a plain create of file.target would fail with, or 0; also
+// what stands there, the permission bits and owner the new file must keep
+// or get, and the name of the backup. A target that is not a regular file
+// is never opened: a device could act on the open itself, and a FIFO would
+// wait for a reader.
+int ProbeTarget(OutputFile& file, Owner& owner) {
+  struct stat status;
+  if (stat(file.target.c_str(), &status) != 0) {
+    if (errno != ENOENT) return errno;
+    file.mode = NewFileMode();
+    return 0;
+  }
+  if (S_ISDIR(status.st_mode)) return EISDIR;
+  file.identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino), true};
+  file.existing = KindOf(status.st_mode);
+  if (file.existing != TargetKind::kRegularFile) return 0;
+  int probe = open(file.target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (probe < 0) return errno;
+  close(probe);
+  file.mode = static_cast<uint32_t>(status.st_mode) & 07777u;
+  owner = {true, status.st_uid, status.st_gid};
+  file.backup = file.target + ".BAK";
+  return 0;
+}
+
+// Whether `name`, as the system follows it, is a file that is neither a
+// regular file nor a directory; if so, records what it is in `file`. This
+// also sees through links whose text names no path, such as /dev/stdout
+// on a pipe.
+bool FindSpecialFile(const std::string& name, OutputFile& file) {
+  struct stat status;
+  if (stat(name.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) return false;
+  file.identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino), true};
+  file.existing = KindOf(status.st_mode);
+  return true;
+}
+
+// Gives the new file `fd` the owner and group of the file it replaces, as
+// far as the process may, and the permission bits `mode`. Whatever of the
+// owner and group cannot be kept, the set-user-ID and set-group-ID bits are
+// dropped, so that they never come to stand for someone else. The owner is
+// set first: changing it clears those bits.
+int KeepOwnerAndMode(int fd, const Owner& owner, uint32_t& mode) {
+  struct stat own;
+  if (owner.known && fstat(fd, &own) == 0 && (own.st_uid != owner.user || own.st_gid != owner.group)) {
+    if (fchown(fd, owner.user, owner.group) != 0) {
+      // One who may not give the file away may still keep its group.
+      if (own.st_gid != owner.group) (void)fchown(fd, static_cast<uid_t>(-1), owner.group);
+      mode &= ~static_cast<uint32_t>(S_ISUID | S_ISGID);
+    }
+  }
+  return fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}
+
+// Makes `backup` a second name of the file `target`, in place of whatever
+// stood under that name, so that the file outlives the rename over it.
+int KeepBackup(const std::string& target, const std::string& backup) {
+  if (unlink(backup.c_str()) != 0 && errno != ENOENT) return errno;
+  return link(target.c_str(), backup.c_str()) == 0 ? 0 : errno;
 }
 
 // Makes a rename that has just happened survive a power cut: until the
@@ -103,16 +195,43 @@ void SyncDirectory(const std::string& name) {
   close(fd);
 }
 
-// Opens /dev/null on each of standard input, output and error that is
-// closed. Otherwise a file the run opens would take that number, and the
-// console text written to descriptor 1 would land inside the new file.
-void FillClosedStandardDescriptors() {
+// Makes the descriptor `opened` the number `fd`.
+int MoveTo(int opened, int fd) {
+  if (opened == fd) return 0;
+  int code = dup2(opened, fd) == fd ? 0 : errno;
+  close(opened);
+  return code;
+}
+
+// Fills the closed standard descriptor `fd`, the lowest free number: on
+// the null device, or where there is none (a chroot or a container without
+// /dev) on one end of a pipe whose other end is closed, so that a read
+// finds the end at once and a write fails (SIGPIPE is ignored) instead of
+// waiting.
+int FillDescriptor(int fd) {
+  const bool input = fd == STDIN_FILENO;
+  int opened = open("/dev/null", (input ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+  if (opened >= 0) return MoveTo(opened, fd);
+  int ends[2];
+  if (pipe(ends) != 0) return errno;
+  // The read end has taken `fd` itself, the lowest free number; for an
+  // output, moving the write end there closes the read end.
+  const int kept = input ? ends[0] : ends[1];
+  const int other = input ? ends[1] : ends[0];
+  if (other != fd) close(other);
+  return MoveTo(kept, fd);
+}
+
+// Fills each of standard input, output and error that is closed. Otherwise
+// a file the run opens would take that number, and the console text
+// written to descriptor 1 would land inside the new file.
+int FillClosedStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    // The lowest free number is taken, so this is `fd` itself.
-    int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != fd) close(opened);
+    int code = FillDescriptor(fd);
+    if (code != 0) return code;
   }
+  return 0;
 }
 
 // Writes all of `text` to descriptor `fd`, or as much as a closed or full
@@ -128,12 +247,14 @@ void WriteStream(int fd, std::string_view text) {
 
 }  // namespace
 
-InputFile::InputFile(InputFile&& other) noexcept : handle(std::exchange(other.handle, -1)) {}
+InputFile::InputFile(InputFile&& other) noexcept
+    : handle(std::exchange(other.handle, -1)), identity(other.identity) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
     CloseInput(*this);
     handle = std::exchange(other.handle, -1);
+    identity = other.identity;
   }
   return *this;
 }
@@ -155,6 +276,7 @@ int OpenInput(const std::string& name, InputFile& file) {
     return EISDIR;
   }
   file.handle = fd;
+  file.identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino), true};
   return 0;
 }
 
@@ -195,7 +317,11 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : handle(std::exchange(other.handle, -1)),
       target(std::move(other.target)),
       temporary(std::move(other.temporary)),
-      mode(other.mode) {
+      mode(other.mode),
+      existing(other.existing),
+      identity(other.identity),
+      backup(std::move(other.backup)),
+      backupError(other.backupError) {
   other.temporary.clear();
 }
 
@@ -207,6 +333,10 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     temporary = std::move(other.temporary);
     other.temporary.clear();
     mode = other.mode;
+    existing = other.existing;
+    identity = other.identity;
+    backup = std::move(other.backup);
+    backupError = other.backupError;
   }
   return *this;
 }
@@ -215,9 +345,19 @@ OutputFile::~OutputFile() { DiscardOutput(*this); }
 
 int CreateOutput(const std::string& target, OutputFile& file) {
   DiscardOutput(file);
-  file.target = ResolveLink(target);
-  int code = ProbeTarget(file.target, file.mode);
+  file.existing = TargetKind::kNone;
+  file.identity = {};
+  file.backup.clear();
+  file.backupError = 0;
+  if (FindSpecialFile(target, file)) {
+    file.target = target;
+    return 0;
+  }
+  int code = ResolveLinks(target, file.target);
   if (code != 0) return code;
+  Owner owner;
+  if ((code = ProbeTarget(file, owner)) != 0) return code;
+  if (file.existing != TargetKind::kNone && file.existing != TargetKind::kRegularFile) return 0;
   std::string pattern = DirectoryPart(file.target) + ".leximill-XXXXXX";
   if (pattern.size() >= sizeof pendingTemporary) return ENAMETOOLONG;
   sigset_t previous = BlockInterruptions();
@@ -229,8 +369,7 @@ int CreateOutput(const std::string& target, OutputFile& file) {
   RestoreSignals(previous);
   if (code != 0) return code;
   file.handle = fd;
-  if (fchmod(fd, static_cast<mode_t>(file.mode)) != 0) {
-    code = errno;
+  if ((code = KeepOwnerAndMode(fd, owner, file.mode)) != 0) {
     DiscardOutput(file);
     return code;
   }
@@ -265,6 +404,8 @@ int CommitOutput(OutputFile& file) {
     return code;
   }
   sigset_t previous = BlockInterruptions();
+  // Before the rename, while the previous file still has its name.
+  if (!file.backup.empty()) file.backupError = KeepBackup(file.target, file.backup);
   if (rename(file.temporary.c_str(), file.target.c_str()) != 0) {
     code = errno;
     RemovePendingTemporary();
@@ -290,23 +431,34 @@ void WriteStandardOutput(std::string_view text) { WriteStream(STDOUT_FILENO, tex
 
 void WriteStandardError(std::string_view text) { WriteStream(STDERR_FILENO, text); }
 
-void PrepareProcess() {
-  FillClosedStandardDescriptors();
-  // signal fails only for a number that is not a signal.
+int PrepareProcess() {
+  // signal fails only for a number that is not a signal. A write to a
+  // closed pipe, a closed console among them, then fails instead.
   (void)signal(SIGPIPE, SIG_IGN);
+  int code = FillClosedStandardDescriptors();
+  if (code != 0) return code;
   // A file-size limit then fails the write with EFBIG, which is reported
   // and cleaned up, instead of killing the run with the temporary file left.
   (void)signal(SIGXFSZ, SIG_IGN);
-  for (int interruption : kInterruptions) {
-    struct sigaction action;
-    // A signal that the caller has us ignore (a background job) stays ignored.
-    if (sigaction(interruption, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = OnInterruption;
-    sigemptyset(&action.sa_mask);
-    for (int other : kInterruptions) sigaddset(&action.sa_mask, other);
-    sigaction(interruption, &action, nullptr);
+  const sigset_t ending = EndingSignals();
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnInterruption;
+  action.sa_mask = ending;
+  // Blocked meanwhile, so that an ignored signal that comes before its
+  // action is put back stays pending, and is then discarded.
+  const sigset_t unblocked = BlockInterruptions();
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&ending, signal) != 1) continue;
+    // One call sets the handler and tells the action before it: a signal
+    // that the caller has us ignore (a background job) stays ignored.
+    struct sigaction previous;
+    if (sigaction(signal, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+      sigaction(signal, &previous, nullptr);
+    }
   }
+  RestoreSignals(unblocked);
+  return 0;
 }
 
 void EndProcess(int status) {

@@ -100,33 +100,6 @@ BOOL WINAPI OnInterruption(DWORD event) {
   return FALSE;  // reached only should the process fail to end
 }
 
-// The code that a plain create of `target` would fail with, or 0; also the
-// attributes that the new file is created with: those that a replaced
-// target keeps, or none for a new one.
-int ProbeTarget(const std::string& target, uint32_t& attributes) {
-  const DWORD found = GetFileAttributesA(target.c_str());
-  if (found == INVALID_FILE_ATTRIBUTES) {
-    int code = LastError();
-    if (code != ERROR_FILE_NOT_FOUND) return code;
-    attributes = FILE_ATTRIBUTE_NORMAL;
-    return 0;
-  }
-  // What CreateFileA reports for a directory and for a read-only file. The
-  // attribute is checked here too, since the open below succeeds on a
-  // read-only file where the system lets an administrator write anything
-  // (wine run as root), and the file must stay read-only all the same.
-  if ((found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-    return ERROR_ACCESS_DENIED;
-  }
-  HANDLE probe = CreateFileA(target.c_str(), GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return LastError();
-  CloseHandle(probe);  // opened only to learn that it can be; nothing was written
-  attributes = (found & kKeptAttributes) != 0 ? (found & kKeptAttributes) : FILE_ATTRIBUTE_NORMAL;
-  return 0;
-}
-
 // The directory part of `name`, up to and with its last "\", "/" or the ":"
 // of a drive; empty for a bare file name. The second byte of a double-byte
 // character in the system's ANSI code page is never taken for a separator.
@@ -141,6 +114,98 @@ std::string DirectoryPart(const std::string& name) {
     }
   }
   return name.substr(0, end);
+}
+
+// The identity of the open file `handle`; unknown for what is not a file on
+// a disk (a pipe, a device), which the system gives none.
+FileIdentity IdentityOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information)) {
+    return {};
+  }
+  return {information.dwVolumeSerialNumber,
+          (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow, true};
+}
+
+TargetKind KindOfType(DWORD type) {
+  switch (type) {
+    case FILE_TYPE_DISK: return TargetKind::kRegularFile;
+    case FILE_TYPE_CHAR: return TargetKind::kDevice;
+    case FILE_TYPE_PIPE: return TargetKind::kFifo;
+    default: return TargetKind::kOther;
+  }
+}
+
+// What stands at `name`, looked at through a handle that may neither read
+// nor write it, so that the look conflicts with no one's sharing and acts
+// on no device: kNone when it cannot be opened that way.
+TargetKind LookAt(const std::string& name, FileIdentity& identity) {
+  HANDLE look = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (look == INVALID_HANDLE_VALUE) return TargetKind::kNone;
+  const TargetKind kind = KindOfType(GetFileType(look));
+  identity = IdentityOf(look);
+  CloseHandle(look);  // opened only to look; nothing was read or written
+  return kind;
+}
+
+// Whether the last part of `name` is one that Windows keeps for a device
+// whatever its extension: CON, PRN, AUX, NUL, COM1 to COM9 or LPT1 to LPT9,
+// in any case, blanks before the extension ignored. Such a name is never
+// opened for a look, since opening a serial port or a printer can act on it.
+bool IsDeviceName(const std::string& name) {
+  std::string base = name.substr(DirectoryPart(name).size());
+  base = base.substr(0, base.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& byte : base) {
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+  }
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
+// The code that a plain create of file.target would fail with, or 0; also
+// what stands there, the attributes that the new file is created with (those
+// that a replaced target keeps, or none for a new one) and the name of the
+// backup. A target that is not a file on a disk is not opened for writing.
+int ProbeTarget(OutputFile& file) {
+  const std::string& target = file.target;
+  if (IsDeviceName(target)) {
+    file.existing = TargetKind::kDevice;
+    return 0;
+  }
+  const DWORD found = GetFileAttributesA(target.c_str());
+  if (found == INVALID_FILE_ATTRIBUTES) {
+    int code = LastError();
+    if (code == ERROR_FILE_NOT_FOUND) {
+      file.mode = FILE_ATTRIBUTE_NORMAL;
+      return 0;
+    }
+    // A pipe or a device under a name of its own has no attributes to show.
+    file.existing = LookAt(target, file.identity);
+    return file.existing != TargetKind::kNone && file.existing != TargetKind::kRegularFile ? 0 : code;
+  }
+  // What CreateFileA reports for a directory.
+  if ((found & FILE_ATTRIBUTE_DIRECTORY) != 0) return ERROR_ACCESS_DENIED;
+  // Looked at before the write probe, which fails where the target is the
+  // run's own input, open for reading, so that the caller can tell why.
+  file.existing = LookAt(target, file.identity);
+  if (file.existing == TargetKind::kNone) file.existing = TargetKind::kRegularFile;
+  if (file.existing != TargetKind::kRegularFile) return 0;
+  // What CreateFileA reports for a read-only file. The attribute is checked
+  // here too, since the open below succeeds on a read-only file where the
+  // system lets an administrator write anything (wine run as root), and the
+  // file must stay read-only all the same.
+  if ((found & FILE_ATTRIBUTE_READONLY) != 0) return ERROR_ACCESS_DENIED;
+  HANDLE probe = CreateFileA(target.c_str(), GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return LastError();
+  CloseHandle(probe);  // opened only to learn that it can be; nothing was written
+  file.mode = (found & kKeptAttributes) != 0 ? (found & kKeptAttributes) : FILE_ATTRIBUTE_NORMAL;
+  file.backup = target + ".BAK";
+  return 0;
 }
 
 // Try `attempt` at a name for a temporary file in `directory`: ".leximill-"
@@ -169,14 +234,37 @@ int CreateTemporary(const std::string& name, uint32_t attributes, HANDLE& handle
   return code == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : code;
 }
 
+// Copies the file `target` to a new temporary file, then renames that over
+// `backup`. Whatever stood under that name is replaced, never written
+// through nor deleted through: it may be a link to another file, the run's
+// own input among them.
+int KeepBackup(const std::string& target, const std::string& backup) {
+  const std::string directory = DirectoryPart(backup);
+  int code = ERROR_FILE_EXISTS;
+  for (uint32_t attempt = 0; attempt < kNameAttempts && code == ERROR_FILE_EXISTS; ++attempt) {
+    const std::string copy = TemporaryName(directory, attempt);
+    if (!CopyFileA(target.c_str(), copy.c_str(), TRUE)) {
+      code = LastError();
+      if (code == ERROR_ALREADY_EXISTS) code = ERROR_FILE_EXISTS;
+      continue;
+    }
+    if (MoveFileExA(copy.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    code = LastError();
+    DeleteFileA(copy.c_str());  // the copy is not wanted without its name
+  }
+  return code;
+}
+
 }  // namespace
 
-InputFile::InputFile(InputFile&& other) noexcept : handle(std::exchange(other.handle, -1)) {}
+InputFile::InputFile(InputFile&& other) noexcept
+    : handle(std::exchange(other.handle, -1)), identity(other.identity) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
     CloseInput(*this);
     handle = std::exchange(other.handle, -1);
+    identity = other.identity;
   }
   return *this;
 }
@@ -190,6 +278,7 @@ int OpenInput(const std::string& name, InputFile& file) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   file.handle = reinterpret_cast<intptr_t>(handle);
+  file.identity = IdentityOf(handle);
   return 0;
 }
 
@@ -232,7 +321,11 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : handle(std::exchange(other.handle, -1)),
       target(std::move(other.target)),
       temporary(std::move(other.temporary)),
-      mode(other.mode) {
+      mode(other.mode),
+      existing(other.existing),
+      identity(other.identity),
+      backup(std::move(other.backup)),
+      backupError(other.backupError) {
   other.temporary.clear();
 }
 
@@ -244,6 +337,10 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     temporary = std::move(other.temporary);
     other.temporary.clear();
     mode = other.mode;
+    existing = other.existing;
+    identity = other.identity;
+    backup = std::move(other.backup);
+    backupError = other.backupError;
   }
   return *this;
 }
@@ -253,8 +350,13 @@ OutputFile::~OutputFile() { DiscardOutput(*this); }
 int CreateOutput(const std::string& target, OutputFile& file) {
   DiscardOutput(file);
   file.target = target;
-  int code = ProbeTarget(file.target, file.mode);
+  file.existing = TargetKind::kNone;
+  file.identity = {};
+  file.backup.clear();
+  file.backupError = 0;
+  int code = ProbeTarget(file);
   if (code != 0) return code;
+  if (file.existing != TargetKind::kNone && file.existing != TargetKind::kRegularFile) return 0;
   const std::string directory = DirectoryPart(file.target);
   for (uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = TemporaryName(directory, attempt);
@@ -293,6 +395,9 @@ int CommitOutput(OutputFile& file) {
   file.handle = -1;
   pendingHandle = INVALID_HANDLE_VALUE;
   int code = CloseHandle(handle) ? 0 : LastError();
+  // A copy while the previous file still has its name; under the lock, so
+  // that Ctrl-C never leaves a copy behind.
+  if (code == 0 && !file.backup.empty()) file.backupError = KeepBackup(file.target, file.backup);
   if (code == 0 && !MoveFileExA(file.temporary.c_str(), file.target.c_str(),
                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     code = LastError();
@@ -343,7 +448,7 @@ void WriteStandardOutput(std::string_view text) { WriteStream(STD_OUTPUT_HANDLE,
 
 void WriteStandardError(std::string_view text) { WriteStream(STD_ERROR_HANDLE, text); }
 
-void PrepareProcess() {
+int PrepareProcess() {
   // A name on an empty or unready drive fails with its code instead of
   // waiting on a message box.
   // SetErrorMode returns the mode it replaces, which is then kept as well.
@@ -360,6 +465,7 @@ void PrepareProcess() {
   // Should this fail, an interruption ends the run as it would anyway, only
   // without removing the temporary file.
   SetConsoleCtrlHandler(OnInterruption, TRUE);
+  return 0;
 }
 
 void EndProcess(int status) {

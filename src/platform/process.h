@@ -5,10 +5,13 @@
 #include <string_view>
 
 // Sets up the process: on POSIX a closed standard input, output or error
-// opened on the null device (so that no file the run opens takes its
-// number), standard output as a byte stream, a broken pipe no longer fatal,
-// and interruption signals that first remove a temporary file.
-void PrepareProcess();
+// filled (on the null device, or on a pipe where there is none, so that no
+// file the run opens takes its number), standard output as a byte stream, a
+// broken pipe no longer fatal, and every signal that would end the process
+// first removing a temporary file. Returns 0, or the system's code when a
+// closed standard stream cannot be filled; the run must then stop before it
+// opens any file.
+[[nodiscard]] int PrepareProcess();
 
 // Removes a temporary file that is still open, then ends the process with
 // `status`.

@@ -16,7 +16,9 @@
 namespace {
 
 // Every name a check creates; anything else in the directory is left over.
-const std::vector<std::string> kKnownNames = {"A.DAT", "A.RAL", "B.DAT", "B.RAL", "C.DAT", "C.RAL"};
+const std::vector<std::string> kKnownNames = {"A.DAT",     "A.RAL",     "B.DAT",     "B.RAL",     "C.DAT",
+                                              "C.RAL",     "A.DAT.BAK", "A.RAL.BAK", "B.DAT.BAK", "B.RAL.BAK",
+                                              "C.DAT.BAK", "C.RAL.BAK"};
 // Beyond 999, so that prompt numbers of four digits come back too.
 constexpr size_t kMostConformingPrompts = 2000;
 

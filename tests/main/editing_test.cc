@@ -261,15 +261,19 @@ TEST_F(EditingTest, EveryEditCompilesAsMeantOrIsRefusedWhereItIs) {
     const RunResult result = RunProgram(options);
     EXPECT_EQ(edit.status, result.status);
     EXPECT_TRUE(edited == ReadWholeFile(scratch.Path("ENGLISH.DAT"))) << "the text form changed";
-    EXPECT_EQ((std::vector<std::string>{"ENGLISH.DAT", "ENGLISH.RAL"}), ListDirectory(scratch.directory));
     const std::string compiled = ReadWholeFile(scratch.Path("ENGLISH.RAL"));
     if (edit.status == 0) {
+      // The language file replaced is kept as its backup.
+      EXPECT_EQ((std::vector<std::string>{"ENGLISH.DAT", "ENGLISH.RAL", "ENGLISH.RAL.BAK"}),
+                ListDirectory(scratch.directory));
+      EXPECT_EQ(kPrevious, ReadWholeFile(scratch.Path("ENGLISH.RAL.BAK")));
       std::vector<std::string> records = sampleRecords;
       for (const auto& [prompt, record] : edit.changedRecords) records[static_cast<size_t>(prompt) - 1] = record;
       EXPECT_TRUE(BuildLanguageFile(records, SignatureBlock()) == compiled) << "not the language file meant";
       EXPECT_EQ(kBanner + Progress(kSamplePrompts, kSamplePrompts) + SummaryLine("ENGLISH.RAL", kSamplePrompts),
                 result.output);
     } else {
+      EXPECT_EQ((std::vector<std::string>{"ENGLISH.DAT", "ENGLISH.RAL"}), ListDirectory(scratch.directory));
       EXPECT_EQ(kPrevious, compiled);
       EXPECT_TRUE(result.output.size() >= ErrorReport("ENGLISH.DAT").size() &&
                   result.output.compare(result.output.size() - ErrorReport("ENGLISH.DAT").size(),

@@ -181,7 +181,9 @@ TEST(FileSafetyTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
   ASSERT_EQ(0, lstat(scratch.Path("X.DAT").c_str(), &status));
   EXPECT_TRUE(S_ISLNK(status.st_mode));
   EXPECT_NE(kPrevious, ReadWholeFile(scratch.Path("real/X.DAT")));
-  EXPECT_EQ(std::vector<std::string>{"X.DAT"}, ListDirectory(scratch.Path("real")));
+  // The backup stands beside the file that was replaced.
+  EXPECT_EQ(kPrevious, ReadWholeFile(scratch.Path("real/X.DAT.BAK")));
+  EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.DAT.BAK"}), ListDirectory(scratch.Path("real")));
 }
 
 // A directory on a small file system of its own, mounted for the length of
@@ -261,15 +263,19 @@ TEST(FileSafetyTest, ALanguageFileCutAtEveryLengthIsRefusedOrConverted) {
     RunResult result = RunProgram(options);
     ASSERT_EQ(0, result.signal);
     ASSERT_TRUE(result.status == 0 || result.status == kCorruptLanguageFile) << result.status;
+    std::vector<std::string> names = {"X.DAT", "X.RAL"};
     if (result.status == 0) {
       EXPECT_EQ("", TextFormFlaw(ReadWholeFile(scratch.Path("X.DAT")), MixedRecords().size()));
+      EXPECT_EQ(kPrevious, ReadWholeFile(scratch.Path("X.DAT.BAK")));
+      names = {"X.DAT", "X.DAT.BAK", "X.RAL"};
     } else {
       EXPECT_EQ(kPrevious, ReadWholeFile(scratch.Path("X.DAT")));
     }
     if (length == whole.size()) {
       EXPECT_EQ(0, result.status) << "the whole file must convert";
     }
-    EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.RAL"}), ListDirectory(scratch.directory));
+    EXPECT_EQ(names, ListDirectory(scratch.directory));
+    unlink(scratch.Path("X.DAT.BAK").c_str());
   }
 }
 
@@ -294,13 +300,16 @@ TEST(FileSafetyTest, ATextFormCutAtEveryLineIsRefusedOrCompiled) {
     SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole.size()));
     WriteWholeFile(scratch.Path("X.DAT"), whole.substr(0, cut));
     WriteWholeFile(scratch.Path("X.RAL"), kPrevious);
+    unlink(scratch.Path("X.RAL.BAK").c_str());  // left by the run before
     RunResult result = RunProgram(options);
     ASSERT_EQ(0, result.signal);
     // Only the last line may lose its line end and still compile whole.
     const bool complete = cut + 2 >= whole.size();
     EXPECT_EQ(complete ? 0 : kMalformedTextForm, result.status);
     EXPECT_EQ(complete ? compiled : kPrevious, ReadWholeFile(scratch.Path("X.RAL")));
-    EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.RAL"}), ListDirectory(scratch.directory));
+    EXPECT_EQ(complete ? (std::vector<std::string>{"X.DAT", "X.RAL", "X.RAL.BAK"})
+                       : (std::vector<std::string>{"X.DAT", "X.RAL"}),
+              ListDirectory(scratch.directory));
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -88,9 +89,13 @@ bool WaitUntilEnded(const RunningProgram& running) {
 constexpr int kWindowsInterrupted = 0x3A;
 
 // On Windows only Ctrl-C (SIGINT under wine) has a meaning of its own.
+// Elsewhere every signal whose default action ends the process: those a
+// sysop sends, timers and limits (SIGXCPU is a CPU-time limit), and a
+// real-time one.
 std::vector<int> Interruptions() {
   if (TestingWindowsBuild()) return {SIGINT, 0};
-  return {SIGINT, SIGTERM, SIGHUP, 0};
+  return {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+          SIGRTMIN + 1, 0};
 }
 
 TEST(InterruptionTest, ASignalInTheMiddleKeepsTheTargetAndLeavesNoTemporaryFile) {
@@ -118,12 +123,17 @@ TEST(InterruptionTest, ASignalInTheMiddleKeepsTheTargetAndLeavesNoTemporaryFile)
       }
       RunResult result = FinishProgram(running);
       EXPECT_EQ(0u, result.output.rfind(kBanner, 0));
-      EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.RAL"}), ListDirectory(scratch.directory));
       if (signal == 0) {
         EXPECT_EQ(0, result.status);
         EXPECT_TRUE(kPrevious != ReadWholeFile(scratch.Path(conversion.target))) << "the target stayed";
+        const std::string backup = std::string(conversion.target) + ".BAK";
+        EXPECT_TRUE(kPrevious == ReadWholeFile(scratch.Path(backup))) << "the target was not kept";
+        std::vector<std::string> names = {"X.DAT", "X.RAL", backup};
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, ListDirectory(scratch.directory));
         continue;
       }
+      EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.RAL"}), ListDirectory(scratch.directory));
       if (TestingWindowsBuild()) {
         EXPECT_EQ(kWindowsInterrupted, result.status);
       } else {
@@ -191,7 +201,8 @@ TEST(BrokenConsoleTest, ARunEndsAsItWouldWithAWorkingConsole) {
     Files expected;
     RunResult working = RunWithConsole(row, Console::kPipe, expected);
     EXPECT_EQ(row.status, working.status);
-    EXPECT_EQ(2u, expected.size()) << "a file was left behind";
+    // Two files, and the replaced target's backup where the run succeeded.
+    EXPECT_EQ(row.status == 0 ? 3u : 2u, expected.size()) << "a file was left behind";
     for (const auto& broken : consoles) {
       SCOPED_TRACE(std::string("console ") + broken.what);
       // Under wine the Windows program's standard handles stand on the Unix
@@ -207,6 +218,37 @@ TEST(BrokenConsoleTest, ARunEndsAsItWouldWithAWorkingConsole) {
         EXPECT_EQ("L", result.output);
       }
     }
+  }
+}
+
+// With standard input and output closed and no /dev to fill them from (a
+// chroot or a container without it), the files of the run must still not
+// take those numbers: the console text would land inside the new file.
+TEST(BrokenConsoleTest, WithoutDevNullNoConsoleTextReachesTheFiles) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "standard handles on Windows are not numbered descriptors";
+  if (!CanHideDevices()) GTEST_SKIP() << "needs a mount namespace of its own, which needs root";
+  const std::string lines = TextForm();
+  const std::string decompiled = TextFormHeader(kPrompts) + lines.substr(lines.find("\r\n") + 2);
+  const ConsoleRow rows[] = {
+      {"decompile", {"/D", "x"}, {{"X.RAL", LanguageFile()}}, 0},
+      {"compile", {"/C", "x"}, {{"X.DAT", decompiled}}, 0},
+  };
+  const Files after = {{"X.RAL", LanguageFile()}, {"X.DAT", decompiled}};
+  for (const ConsoleRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    Scratch scratch;
+    CreateFiles(scratch.directory, row.before);
+    RunOptions options;
+    options.arguments = row.arguments;
+    options.directory = scratch.directory;
+    options.console = Console::kClosedWithInput;
+    options.withoutDevices = true;
+    RunResult result = RunProgram(options);
+    EXPECT_EQ(0, result.signal);
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ("", result.errors);
+    // Compared as a truth: a difference of whole files would fill the log.
+    EXPECT_TRUE(Difference(after, Snapshot(scratch.directory)).empty()) << Difference(after, Snapshot(scratch.directory));
   }
 }
 

@@ -185,7 +185,8 @@ std::vector<Case> DecompileCases() {
       {"three prompts", {"/d", "x"}, {{"X.RAL", Ral(3)}}, kBanner + Progress(3, 3) + SummaryLine("X.DAT", 3), 0, Both(3)},
       {"650 prompts", {"/D", "x"}, {{"X.RAL", Ral(650)}},
        kBanner + Progress(650, 650) + SummaryLine("X.DAT", 650), 0, Both(650)},
-      {"replaces the text form", {"/D", "x"}, withOld, kBanner + Progress(3, 3) + SummaryLine("X.DAT", 3), 0, Both(3)},
+      {"replaces the text form, keeping it as its backup", {"/D", "x"}, withOld,
+       kBanner + Progress(3, 3) + SummaryLine("X.DAT", 3), 0, Plus(Both(3), "X.DAT.BAK", kPrevious)},
       {"no prompts", {"/D", "x"}, {{"X.RAL", Ral(0)}}, kBanner + SummaryLine("X.DAT", 0), 0,
        {{"X.RAL", Ral(0)}, {"X.DAT", TextFormHeader(0)}}},
       {"placeholders, empty and escaped records", {"/D", "x"}, {{"X.RAL", Ral(odd)}},
@@ -246,8 +247,8 @@ std::vector<Case> CompileCases() {
        kBanner + Progress(650, 650) + SummaryLine("X.RAL", 650), 0, Both(650)},
       {"1000 prompts", {"/C", "x"}, {{"X.DAT", Dat(1000)}},
        kBanner + Progress(1000, 1000) + SummaryLine("X.RAL", 1000), 0, Both(1000)},
-      {"replaces the language file", {"/C", "x"}, {{"X.DAT", Dat(3)}, {"X.RAL", kPrevious}},
-       kBanner + Progress(3, 3) + SummaryLine("X.RAL", 3), 0, Both(3)},
+      {"replaces the language file, keeping it as its backup", {"/C", "x"}, {{"X.DAT", Dat(3)}, {"X.RAL", kPrevious}},
+       kBanner + Progress(3, 3) + SummaryLine("X.RAL", 3), 0, Plus(Both(3), "X.RAL.BAK", kPrevious)},
       {"comments between prompt lines", {"/C", "x"}, {{"X.DAT", commented}},
        kBanner + Progress(3, 3) + SummaryLine("X.RAL", 3), 0, {{"X.DAT", commented}, {"X.RAL", Ral(3)}}},
       {"comments, empty lines and an end mark after the last prompt", {"/C", "x"}, {{"X.DAT", trailing}},
@@ -348,8 +349,8 @@ TEST(ProgramTest, ConsoleThatCannotBeWritten) {
       {"pipe closed unread", Console::kEarlyClosedPipe},
   };
   struct Run { std::vector<std::string> arguments; Files before; int status; Files after; } runs[] = {
-      {{"/D", "x"}, {{"X.RAL", Ral(650)}, {"X.DAT", kPrevious}}, 0, Both(650)},
-      {{"/C", "x"}, {{"X.DAT", Dat(650)}, {"X.RAL", kPrevious}}, 0, Both(650)},
+      {{"/D", "x"}, {{"X.RAL", Ral(650)}, {"X.DAT", kPrevious}}, 0, Plus(Both(650), "X.DAT.BAK", kPrevious)},
+      {{"/C", "x"}, {{"X.DAT", Dat(650)}, {"X.RAL", kPrevious}}, 0, Plus(Both(650), "X.RAL.BAK", kPrevious)},
       {{"/D", "none"}, {}, 2, {}},
   };
   for (const ConsoleRow& console : consoles) {

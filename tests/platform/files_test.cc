@@ -61,7 +61,9 @@ TEST(OutputFileTest, CommitReplacesTheTarget) {
   EXPECT_EQ(kPrevious, ReadWholeFile(scratch.Path("X.RAL")));  // until committed
   ASSERT_EQ(0, CommitOutput(file));
   EXPECT_EQ("new bytes", ReadWholeFile(scratch.Path("X.RAL")));
-  EXPECT_EQ(std::vector<std::string>{"X.RAL"}, ListDirectory(scratch.directory));
+  EXPECT_EQ(0, file.backupError);
+  EXPECT_EQ(kPrevious, ReadWholeFile(scratch.Path("X.RAL.BAK")));  // the replaced file, kept
+  EXPECT_EQ((std::vector<std::string>{"X.RAL", "X.RAL.BAK"}), ListDirectory(scratch.directory));
 }
 
 TEST(OutputFileTest, AnUncommittedFileLeavesTheTargetAsItWas) {
