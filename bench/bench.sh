@@ -1,8 +1,9 @@
 #!/bin/sh
 # Measures whole runs of the tool on the 720-prompt sample, both ways,
 # against the floor: bench/floor.c, which does only the work a run cannot
-# avoid (read the input, write the output to a temporary file, sync,
-# rename, sync the directory, and one console write per prompt). The tool
+# avoid (read the input, write the output to a temporary file, sync, keep
+# the replaced target as its backup, rename, sync the directory, and one
+# console write per prompt). The tool
 # and the floor run in turn, so that the machine's drift falls on both.
 #   sh bench/bench.sh [build/leximill] [rounds]
 set -eu

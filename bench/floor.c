@@ -5,10 +5,11 @@
  *
  * It reads INPUT whole, writes the bytes of EXPECTED (the output the tool
  * would write, read here since the floor does no converting) to a
- * temporary file beside TARGET, syncs it, renames it over TARGET and syncs
- * the directory; and it writes the banner, one progress line per prompt,
- * each in a write of its own with its text built from integers, and the
- * summary line naming SUMMARY. Reading EXPECTED is the one step the tool
+ * temporary file beside TARGET, syncs it, keeps the TARGET it replaces as
+ * TARGET.BAK (a hard link, the older backup removed first), renames the
+ * new file over TARGET and syncs the directory; and it writes the banner,
+ * one progress line per prompt, each in a write of its own with its text
+ * built from integers, and the summary line naming SUMMARY. Reading EXPECTED is the one step the tool
  * does not take; it costs a few microseconds of a run of a millisecond.
  * Link it statically, as the tool is. */
 #include <fcntl.h>
@@ -53,6 +54,7 @@ int main(int argc, char **argv) {
   char temporary[4096];
   char directory[4096];
   char summary[4200];
+  char backup[4200];
   const char *slash;
   size_t size;
   unsigned prompts, prompt;
@@ -77,6 +79,9 @@ int main(int argc, char **argv) {
   if (fd < 0) return 4;
   for (prompt = 1; prompt <= prompts; ++prompt) Progress(prompt, prompts);
   if (write(fd, expected, size) != (ssize_t)size || fsync(fd) != 0 || close(fd) != 0) return 5;
+  snprintf(backup, sizeof backup, "%s.BAK", argv[3]);
+  unlink(backup);  /* no backup yet is fine */
+  if (link(argv[3], backup) != 0) return 8;
   if (rename(temporary, argv[3]) != 0) return 6;
   fd = open(directory, O_RDONLY);
   if (fd < 0 || fsync(fd) != 0) return 7;

@@ -1,5 +1,7 @@
 #include "codecs/codecs.h"
 
+#include "codecs/words.h"
+
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -21,34 +23,26 @@ constexpr std::array<bool, 256> EscapeSetTable() {
 
 constexpr std::array<bool, 256> kEscapeSet = EscapeSetTable();
 
-constexpr uint64_t kEveryByte = 0x0101010101010101u;
-constexpr uint64_t kEveryHighBit = 0x8080808080808080u;
+bool IsControl(char c) { return kEscapeSet[static_cast<unsigned char>(c)] && c != '$'; }
 
-// Whether some byte of `word` is zero; exact (the well-known borrow test).
-constexpr bool HasZeroByte(uint64_t word) { return ((word - kEveryByte) & ~word & kEveryHighBit) != 0; }
-
-// Whether some byte of `word` may be a control byte: below 0x20, or 0x7F.
-// Also true for 0x00, which is not one; never false for a word that holds one.
-constexpr bool MayHoldControl(uint64_t word) {
-  const bool below20 = ((word - kEveryByte * 0x20) & ~word & kEveryHighBit) != 0;
-  return below20 || HasZeroByte(word ^ (kEveryByte * 0x7F));
+// The value of every byte as a hex digit of either case, or -1.
+constexpr std::array<int8_t, 256> HexValueTable() {
+  std::array<int8_t, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    table[byte] = byte >= '0' && byte <= '9'   ? static_cast<int8_t>(byte - '0')
+                  : byte >= 'A' && byte <= 'F' ? static_cast<int8_t>(byte - 'A' + 10)
+                  : byte >= 'a' && byte <= 'f' ? static_cast<int8_t>(byte - 'a' + 10)
+                                               : -1;
+  }
+  return table;
 }
 
-// Whether some byte of `word` may be in the escape set: a control byte or
-// "$". Never false for a word that holds a byte to escape.
-constexpr bool MayNeedEscape(uint64_t word) {
-  return MayHoldControl(word) || HasZeroByte(word ^ (kEveryByte * '$'));
-}
+constexpr std::array<int8_t, 256> kHexValue = HexValueTable();
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The value of a hex digit of either case, or -1.
-int AnyCaseHexValue(char c) {
-  if (IsDecimalDigit(c)) return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+int AnyCaseHexValue(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
 
 ParsedInteger Invalid() { return ParsedInteger{}; }
 
@@ -99,17 +93,11 @@ std::string FormatDecimal(int32_t value) {
 }
 
 void PutPadNumber3(uint16_t number, char* digits) {
-  char all[5];  // a 16-bit number has at most five digits
-  size_t count = 0;
-  do {
-    all[4 - count++] = static_cast<char>('0' + number % 10);
-    number = static_cast<uint16_t>(number / 10);
-  } while (number > 0);
-  const char* first = all + 5 - count;
-  for (size_t i = 0; i < 3; ++i) {
-    // Up to three digits are padded on the left; of more, the first three stay.
-    digits[i] = count >= 3 ? first[i] : (i < 3 - count ? '0' : first[i - (3 - count)]);
-  }
+  // Of more than three digits the first three stay: cut the last ones off.
+  while (number > 999) number = static_cast<uint16_t>(number / 10);
+  digits[0] = static_cast<char>('0' + number / 100);
+  digits[1] = static_cast<char>('0' + number / 10 % 10);
+  digits[2] = static_cast<char>('0' + number % 10);
 }
 
 std::string PadNumber3(uint16_t number) {
@@ -139,44 +127,35 @@ bool ParseHexPair(char first, char second, uint8_t& value) {
 
 namespace {
 
-// Puts `byte`, escaped when it is in the escape set, at `next`; returns
-// where the next byte goes.
-char* PutEscaped(char* next, char byte) {
-  const unsigned char value = static_cast<unsigned char>(byte);
-  if (!kEscapeSet[value]) {
-    *next = byte;
-    return next + 1;
-  }
-  next[0] = '$';
-  next[1] = kHexAlphabet[value >> 4];
-  next[2] = kHexAlphabet[value & 0x0F];
-  return next + 3;
-}
-
 }  // namespace
 
+char* PutEscapedText(char* out, std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    // The plain run up to the next byte that may need escaping, at once.
+    const size_t run = FirstBelowSpaceOr(text.data() + i, text.size() - i, '$', 0x7F);
+    std::memcpy(out, text.data() + i, run);
+    out += run;
+    i += run;
+    if (i == text.size()) break;
+    const unsigned char byte = static_cast<unsigned char>(text[i++]);
+    if (kEscapeSet[byte]) {
+      out[0] = '$';
+      out[1] = kHexAlphabet[byte >> 4];
+      out[2] = kHexAlphabet[byte & 0x0F];
+      out += 3;
+    } else {
+      *out++ = static_cast<char>(byte);  // 0x00, which is not escaped
+    }
+  }
+  return out;
+}
+
 void AppendEscaped(std::string& out, std::string_view text) {
-  // Room for the longest result first, every byte escaped; then the bytes
-  // go straight into it and the string is cut back to what was written.
   const size_t start = out.size();
   out.resize(start + 3 * text.size());
-  char* next = out.data() + start;
-  size_t i = 0;
-  // Eight bytes at a time: a word with no byte that may need escaping is
-  // copied whole. Most text is plain, and this loop sees every byte of a
-  // text form.
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, 8);
-    if (!MayNeedEscape(word)) {
-      std::memcpy(next, &word, 8);
-      next += 8;
-      continue;
-    }
-    for (size_t j = i; j < i + 8; ++j) next = PutEscaped(next, text[j]);
-  }
-  for (; i < text.size(); ++i) next = PutEscaped(next, text[i]);
-  out.resize(static_cast<size_t>(next - out.data()));
+  const char* end = PutEscapedText(out.data() + start, text);
+  out.resize(static_cast<size_t>(end - out.data()));
 }
 
 std::string EscapeText(std::string_view text) {
@@ -186,56 +165,48 @@ std::string EscapeText(std::string_view text) {
 }
 
 size_t FirstControlByte(std::string_view text) {
-  const auto isControl = [](char c) { return kEscapeSet[static_cast<unsigned char>(c)] && c != '$'; };
   size_t i = 0;
-  // Eight bytes at a time, looking closer only at a word that may hold one.
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, 8);
-    if (!MayHoldControl(word)) continue;
-    for (size_t j = i; j < i + 8; ++j) {
-      if (isControl(text[j])) return j;
-    }
-  }
-  for (; i < text.size(); ++i) {
-    if (isControl(text[i])) return i;
+  while (i < text.size()) {
+    i += FirstBelowSpaceOr(text.data() + i, text.size() - i, 0x7F, 0x7F);
+    if (i == text.size() || IsControl(text[i])) return i;
+    ++i;  // a 0x00
   }
   return text.size();
 }
 
 size_t AppendUnescaped(std::string& out, std::string_view text) {
-  size_t firstControl = text.size();
-  size_t copied = 0;  // text[0, copied) stands in `out` already
-  size_t i = 0;
-  // Looks at the byte at i, and moves i past it, or past the "$" and the two
-  // hex digits it decodes; a decoded byte is never looked at again.
-  const auto take = [&] {
-    uint8_t byte = 0;
-    if (text[i] == '$' && i + 2 < text.size() && ParseHexPair(text[i + 1], text[i + 2], byte)) {
-      out.append(text.data() + copied, i - copied);
-      out += static_cast<char>(byte);
-      i += 3;
-      copied = i;
-      return;
+  // The text goes in as it stands, in one copy, and is unescaped where it
+  // stands: a decoded byte is shorter than its "$" form, so what is written
+  // never overtakes what is still to read.
+  const size_t start = out.size();
+  out.append(text);
+  char* bytes = out.data() + start;
+  const size_t size = text.size();
+  size_t firstControl = size;
+  size_t read = 0;
+  size_t written = 0;
+  while (read < size) {
+    const size_t special = read + FirstBelowSpaceOr(bytes + read, size - read, '$', 0x7F);
+    if (written != read) std::memmove(bytes + written, bytes + read, special - read);
+    written += special - read;
+    read = special;
+    if (read == size) break;
+    const char c = bytes[read];
+    if (c == '$' && read + 2 < size) {
+      const int high = kHexValue[static_cast<unsigned char>(bytes[read + 1])];
+      const int low = kHexValue[static_cast<unsigned char>(bytes[read + 2])];
+      if (high >= 0 && low >= 0) {
+        bytes[written++] = static_cast<char>(high * 16 + low);
+        read += 3;  // a decoded byte is never looked at again
+        continue;
+      }
+    } else if (firstControl == size && IsControl(c)) {
+      firstControl = read;
     }
-    if (firstControl == text.size() && text[i] != '$' && kEscapeSet[static_cast<unsigned char>(text[i])]) {
-      firstControl = i;
-    }
-    ++i;  // a "$" that escapes nothing stays a "$"
-  };
-  while (i + 8 <= text.size()) {
-    // Eight plain bytes at a time; the bytes of any other word one by one.
-    uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, 8);
-    if (!MayNeedEscape(word)) {
-      i += 8;
-      continue;
-    }
-    const size_t end = i + 8;
-    while (i < end) take();  // take() moves i on
+    bytes[written++] = c;  // a "$" that escapes nothing stays a "$"
+    ++read;
   }
-  while (i < text.size()) take();
-  out.append(text.data() + copied, text.size() - copied);
+  out.resize(start + written);
   return firstControl;
 }
 

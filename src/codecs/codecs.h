@@ -44,6 +44,10 @@ std::string EscapeText(std::string_view text);
 // EscapeText(text), appended to `out`.
 void AppendEscaped(std::string& out, std::string_view text);
 
+// EscapeText(text), written at `out`, which must have room for three bytes
+// for each byte of `text`; returns the end of what was written.
+char* PutEscapedText(char* out, std::string_view text);
+
 // Decodes every "$" followed by two hex digits of either case into the
 // byte they stand for, left to right; a decoded byte is never looked at
 // again. Any other "$" stays a literal "$", and what follows it is read on

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codecs/codecs.h"
+#include "codecs/words.h"
 
 namespace {
 
@@ -13,34 +14,20 @@ constexpr char kEndOfFileByte = '\x1A';
 // text form of a full language file is larger, and memory stays flat.
 constexpr size_t kWriteChunk = 65536;
 
-constexpr uint64_t kEveryByte = 0x0101010101010101u;
-constexpr uint64_t kEveryHighBit = 0x8080808080808080u;
-
-// Whether some byte of `word` is below 0x20, as CR, LF and 0x1A are; exact
-// (the well-known borrow test).
-constexpr bool HoldsByteBelow20(uint64_t word) {
-  return ((word - kEveryByte * 0x20) & ~word & kEveryHighBit) != 0;
-}
-
 bool EndsLine(char byte) {
   return byte == kCarriageReturn || byte == kLineFeed || byte == kEndOfFileByte;
 }
 
-// The first CR, LF or 0x1A in [begin, end), or `end`. Eight bytes at a
-// time, since this is the one loop that sees every byte of a text form;
-// a word is looked at closer only when it holds a byte below 0x20.
+// The first CR, LF or 0x1A in [begin, end), or `end`. This is the one
+// loop that sees every byte of a text form, so it jumps from one byte
+// below 0x20 to the next.
 const char* FindLineStop(const char* begin, const char* end) {
   const char* at = begin;
-  for (; end - at >= 8; at += 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, at, 8);
-    if (!HoldsByteBelow20(word)) continue;
-    for (const char* byte = at; byte != at + 8; ++byte) {
-      if (EndsLine(*byte)) return byte;
-    }
+  for (;;) {
+    at += FirstBelowSpaceOr(at, static_cast<size_t>(end - at), 0, 0);
+    if (at == end || EndsLine(*at)) return at;
+    ++at;  // a control byte inside the line
   }
-  while (at != end && !EndsLine(*at)) ++at;
-  return at;
 }
 
 // Reads more into the empty buffer; sets `got` to what came.
@@ -137,25 +124,54 @@ size_t NumberColumnWidth(uint16_t number) {
   return digits < 3 ? 3 : digits;
 }
 
+namespace {
+
+// AppendPromptLine, and the line's CR LF after it when `lineEnd` is set.
+void AppendLine(std::string& out, uint16_t number, uint8_t colour, std::string_view keysField,
+                std::string_view text, bool lineEnd) {
+  // The line is put together in one buffer and appended once: five digits,
+  // the colour and its blanks, ": ", the final "$20", CR LF, and three bytes
+  // for each byte of keys and text at the most.
+  constexpr size_t kFixed = 5 + 4 + 2 + 3 + 2;
+  char stackLine[kFixed + 3 * 320];
+  std::string longLine;  // only for keys and text longer than a record holds
+  const size_t room = kFixed + 3 * (keysField.size() + text.size());
+  if (room > sizeof stackLine) longLine.resize(room);
+  char* const line = room > sizeof stackLine ? longLine.data() : stackLine;
+  char* next = line;
+  if (number <= 999) {
+    PutPadNumber3(number, next);
+    next += 3;
+  } else {
+    const std::string digits = FormatDecimal(number);
+    std::memcpy(next, digits.data(), digits.size());
+    next += digits.size();
+  }
+  *next++ = ' ';
+  PutHexByte(colour, next);
+  next += 2;
+  *next++ = ' ';
+  next = PutEscapedText(next, keysField);
+  *next++ = ':';
+  *next++ = ' ';
+  next = PutEscapedText(next, text);
+  if (!text.empty() && text.back() == ' ') {
+    next[-1] = '$';  // the last blank, written so that no editor strips it
+    *next++ = '2';
+    *next++ = '0';
+  }
+  if (lineEnd) {
+    *next++ = kCarriageReturn;
+    *next++ = kLineFeed;
+  }
+  out.append(line, static_cast<size_t>(next - line));
+}
+
+}  // namespace
+
 void AppendPromptLine(std::string& out, uint16_t number, uint8_t colour,
                       std::string_view keysField, std::string_view text) {
-  if (number <= 999) {
-    char digits[3];
-    PutPadNumber3(number, digits);
-    out.append(digits, sizeof digits);
-  } else {
-    out += FormatDecimal(number);
-  }
-  char columns[4] = {' ', '0', '0', ' '};  // blank, colour, blank
-  PutHexByte(colour, columns + 1);
-  out.append(columns, sizeof columns);
-  AppendEscaped(out, keysField);
-  out.append(": ");
-  AppendEscaped(out, text);
-  if (!text.empty() && text.back() == ' ') {
-    out.back() = '$';  // the last blank, written so that no editor strips it
-    out.append("20");
-  }
+  AppendLine(out, number, colour, keysField, text, false);
 }
 
 int CreateTextForm(const std::string& name, TextFormWriter& writer) {
@@ -171,8 +187,7 @@ int WriteTextFormHeader(TextFormWriter& writer, uint16_t promptCount) {
 
 int WritePromptLine(TextFormWriter& writer, uint16_t number, uint8_t colour,
                     std::string_view keysField, std::string_view text) {
-  AppendPromptLine(writer.pending, number, colour, keysField, text);
-  writer.pending.append("\r\n");
+  AppendLine(writer.pending, number, colour, keysField, text, true);
   return FlushWhenFull(writer);
 }
 
@@ -203,9 +218,11 @@ int ReadTextLine(TextFormReader& reader, TextLine& line) {
   line.number = ++reader.linesRead;
   bool available = false;
   for (;;) {
-    int code = Refill(reader, available);
-    if (code != 0) return code;
-    if (!available) return 0;
+    if (reader.position >= reader.size) {
+      int code = Refill(reader, available);
+      if (code != 0) return code;
+      if (!available) return 0;
+    }
     // The bytes of the line that stand in the buffer, up to its end.
     const char* begin = reader.buffer.data() + reader.position;
     const char* end = reader.buffer.data() + reader.size;
@@ -230,15 +247,19 @@ int ReadTextLine(TextFormReader& reader, TextLine& line) {
     line.endedByLineFeed = true;
     return 0;
   }
-  int code = Refill(reader, available);  // a CR: an LF right after it belongs to it
-  if (code != 0) return code;
-  if (available && reader.buffer[reader.position] == kLineFeed) ++reader.position;
+  // A CR: an LF right after it belongs to it.
+  if (reader.position >= reader.size) {
+    int code = Refill(reader, available);
+    if (code != 0) return code;
+    if (!available) return 0;
+  }
+  if (reader.buffer[reader.position] == kLineFeed) ++reader.position;
   return 0;
 }
 
 int AtTextEnd(TextFormReader& reader, bool& atEnd) {
-  bool available = false;
-  int code = Refill(reader, available);
+  bool available = reader.position < reader.size;
+  int code = available ? 0 : Refill(reader, available);
   atEnd = !available || reader.buffer[reader.position] == kEndOfFileByte;
   return code;
 }

@@ -64,7 +64,7 @@ struct TextFormWriter {
 // The text form open for reading, read in order through a buffer.
 struct TextFormReader {
   InputFile file;
-  std::array<char, 16384> buffer;  // filled as it is read; never zeroed, which would touch every page
+  std::array<char, 65536> buffer;  // filled as it is read; never zeroed, which would touch every page
   size_t position = 0;      // the next unread byte of the buffer
   size_t size = 0;          // the bytes the buffer holds
   bool drained = false;     // the file has no more bytes beyond the buffer

@@ -1,6 +1,7 @@
 // The file and process layer on POSIX systems. Both share the one pending
 // temporary file, which an interruption or an early end must remove.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -226,9 +227,12 @@ int FillDescriptor(int fd) {
 // a file the run opens would take that number, and the console text
 // written to descriptor 1 would land inside the new file.
 int FillClosedStandardDescriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    int code = FillDescriptor(fd);
+  // One poll, which waits for nothing, tells which of the three is closed.
+  pollfd streams[3] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  if (poll(streams, 3, 0) < 0) return errno;
+  for (const pollfd& stream : streams) {
+    if ((stream.revents & POLLNVAL) == 0) continue;
+    int code = FillDescriptor(stream.fd);
     if (code != 0) return code;
   }
   return 0;

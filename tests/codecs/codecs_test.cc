@@ -1,4 +1,5 @@
 #include "codecs/codecs.h"
+#include "codecs/words.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,28 @@ TEST(ParseIntegerTest, Table) {
     EXPECT_EQ(row.valid, parsed.valid) << row.text;
     EXPECT_EQ(row.value, parsed.value) << row.text;
   }
+}
+
+// The block scans must find what a byte-by-byte look finds: every byte
+// value, at every place in runs of every length around the 8- and 16-byte
+// blocks, with a second candidate after it that must not win.
+TEST(FirstBelowSpaceOrTest, AgreesWithBytewiseLook) {
+  for (size_t size = 0; size <= 40; ++size) {
+    for (size_t at = 0; at < size; ++at) {
+      for (int value = 0; value < 256; ++value) {
+        std::string run(size, 'A');
+        run[at] = static_cast<char>(value);
+        if (at + 1 < size) run[size - 1] = '\x01';
+        size_t expected = size;
+        for (size_t i = 0; i < size; ++i) {
+          const uint8_t byte = static_cast<uint8_t>(run[i]);
+          if (byte < 0x20 || byte == '$' || byte == 0x7F) { expected = i; break; }
+        }
+        ASSERT_EQ(expected, FirstBelowSpaceOr(run.data(), size, '$', 0x7F)) << size << " " << at << " " << value;
+      }
+    }
+  }
+  EXPECT_EQ(0u, FirstBelowSpaceOr("", 0, 0, 0));
 }
 
 }  // namespace
