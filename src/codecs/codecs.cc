@@ -125,10 +125,6 @@ bool ParseHexPair(char first, char second, uint8_t& value) {
   return true;
 }
 
-namespace {
-
-}  // namespace
-
 char* PutEscapedText(char* out, std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
