@@ -25,24 +25,30 @@ constexpr std::array<bool, 256> kEscapeSet = EscapeSetTable();
 
 bool IsControl(char c) { return kEscapeSet[static_cast<unsigned char>(c)] && c != '$'; }
 
-// The value of every byte as a hex digit of either case, or -1.
-constexpr std::array<int8_t, 256> HexValueTable() {
-  std::array<int8_t, 256> table{};
+// The value of every byte as a hex digit of either case, or kNotHex.
+constexpr uint8_t kNotHex = 0xFF;
+
+constexpr std::array<uint8_t, 256> HexValueTable() {
+  std::array<uint8_t, 256> table{};
   for (int byte = 0; byte < 256; ++byte) {
-    table[byte] = byte >= '0' && byte <= '9'   ? static_cast<int8_t>(byte - '0')
-                  : byte >= 'A' && byte <= 'F' ? static_cast<int8_t>(byte - 'A' + 10)
-                  : byte >= 'a' && byte <= 'f' ? static_cast<int8_t>(byte - 'a' + 10)
-                                               : -1;
+    int value = kNotHex;
+    if (byte >= '0' && byte <= '9') value = byte - '0';
+    if (byte >= 'A' && byte <= 'F') value = byte - 'A' + 10;
+    if (byte >= 'a' && byte <= 'f') value = byte - 'a' + 10;
+    table[static_cast<size_t>(byte)] = static_cast<uint8_t>(value);
   }
   return table;
 }
 
-constexpr std::array<int8_t, 256> kHexValue = HexValueTable();
+constexpr std::array<uint8_t, 256> kHexValue = HexValueTable();
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The value of a hex digit of either case, or -1.
-int AnyCaseHexValue(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
+int AnyCaseHexValue(char c) {
+  const uint8_t value = kHexValue[static_cast<unsigned char>(c)];
+  return value == kNotHex ? -1 : value;
+}
 
 ParsedInteger Invalid() { return ParsedInteger{}; }
 
@@ -189,9 +195,9 @@ size_t AppendUnescaped(std::string& out, std::string_view text) {
     if (read == size) break;
     const char c = bytes[read];
     if (c == '$' && read + 2 < size) {
-      const int high = kHexValue[static_cast<unsigned char>(bytes[read + 1])];
-      const int low = kHexValue[static_cast<unsigned char>(bytes[read + 2])];
-      if (high >= 0 && low >= 0) {
+      const uint8_t high = kHexValue[static_cast<unsigned char>(bytes[read + 1])];
+      const uint8_t low = kHexValue[static_cast<unsigned char>(bytes[read + 2])];
+      if (high != kNotHex && low != kNotHex) {
         bytes[written++] = static_cast<char>(high * 16 + low);
         read += 3;  // a decoded byte is never looked at again
         continue;

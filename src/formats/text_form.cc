@@ -1,5 +1,6 @@
 #include "formats/text_form.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "codecs/codecs.h"
@@ -133,7 +134,7 @@ void AppendLine(std::string& out, uint16_t number, uint8_t colour, std::string_v
   // the colour and its blanks, ": ", the final "$20", CR LF, and three bytes
   // for each byte of keys and text at the most.
   constexpr size_t kFixed = 5 + 4 + 2 + 3 + 2;
-  char stackLine[kFixed + 3 * 320];
+  char stackLine[kFixed + static_cast<size_t>(3) * 320];
   std::string longLine;  // only for keys and text longer than a record holds
   const size_t room = kFixed + 3 * (keysField.size() + text.size());
   if (room > sizeof stackLine) longLine.resize(room);
@@ -144,8 +145,7 @@ void AppendLine(std::string& out, uint16_t number, uint8_t colour, std::string_v
     next += 3;
   } else {
     const std::string digits = FormatDecimal(number);
-    std::memcpy(next, digits.data(), digits.size());
-    next += digits.size();
+    next = std::copy(digits.begin(), digits.end(), next);
   }
   *next++ = ' ';
   PutHexByte(colour, next);
