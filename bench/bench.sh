@@ -5,10 +5,13 @@
 # the replaced target as its backup, rename, sync the directory, and one
 # console write per prompt). The tool
 # and the floor run in turn, so that the machine's drift falls on both.
-#   sh bench/bench.sh [build/leximill] [rounds]
+#   sh bench/bench.sh [build/leximill] [rounds] [guarded]
+# With "guarded" the floor also makes the system calls of the tool's file
+# layer (see floor.c), so that the ratio shows the tool's own work alone.
 set -eu
 tool=$(cd "$(dirname "${1:-build/leximill}")" && pwd)/$(basename "${1:-build/leximill}")
 rounds=${2:-1000}
+guarded=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 sample=$here/../examples/ENGLISH.RAL
 scratch=$(mktemp -d "${TMPDIR:-/var/tmp}/leximill-bench-XXXXXX")
@@ -23,8 +26,8 @@ cp ENGLISH.RAL EXPECTED.RAL
 prompts=$(sed -n 's/^LINES=\([0-9]*\).*/\1/p' ENGLISH.DAT | head -n 1)
 
 echo "decompile, $prompts prompts (tool, then floor):"
-./turns "$rounds" "$tool" /D english -- ./floor ENGLISH.RAL EXPECTED.DAT ENGLISH.DAT "$prompts" ENGLISH.DAT
+./turns "$rounds" "$tool" /D english -- ./floor ENGLISH.RAL EXPECTED.DAT ENGLISH.DAT "$prompts" ENGLISH.DAT $guarded
 cmp ENGLISH.DAT EXPECTED.DAT
 echo "compile, $prompts prompts (tool, then floor):"
-./turns "$rounds" "$tool" /C english -- ./floor ENGLISH.DAT EXPECTED.RAL ENGLISH.RAL "$prompts" ENGLISH.RAL
+./turns "$rounds" "$tool" /C english -- ./floor ENGLISH.DAT EXPECTED.RAL ENGLISH.RAL "$prompts" ENGLISH.RAL $guarded
 cmp ENGLISH.RAL EXPECTED.RAL

@@ -1,7 +1,7 @@
 /* The floor of one run: only the work that a conversion cannot avoid, in
  * the cheapest form, so that the tool's own run can be measured against it.
  *
- *   floor INPUT EXPECTED TARGET PROMPTS SUMMARY
+ *   floor INPUT EXPECTED TARGET PROMPTS SUMMARY [guarded]
  *
  * It reads INPUT whole, writes the bytes of EXPECTED (the output the tool
  * would write, read here since the floor does no converting) to a
@@ -11,11 +11,23 @@
  * one progress line per prompt, each in a write of its own with its text
  * built from integers, and the summary line naming SUMMARY. Reading EXPECTED is the one step the tool
  * does not take; it costs a few microseconds of a run of a millisecond.
- * Link it statically, as the tool is. */
+ * Link it statically, as the tool is.
+ *
+ * With "guarded" it also makes the system calls that the tool's file layer
+ * needs for its safety and the floor otherwise leaves out: a handler for
+ * every signal that ends a process, the signal mask around the temporary
+ * name, a look at the standard descriptors, the stats that tell a regular
+ * target from a special one and the input from the target, the mode put
+ * back, and the random bytes of the temporary name. So the rest of the gap
+ * between the tool and this floor is the tool's own work. */
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static char input[1 << 20];
@@ -49,9 +61,42 @@ static void Progress(unsigned current, unsigned count) {
   Put(line, sizeof line);
 }
 
+static void OnSignal(int signal) { (void)signal; }
+
+static void GuardedCalls(const char *input, const char *target) {
+  static const int kept[] = {SIGKILL, SIGSTOP, SIGPIPE, SIGXFSZ, SIGCHLD, SIGCONT,
+                             SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH};
+  struct sigaction action;
+  struct pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  struct stat status;
+  sigset_t all, previous;
+  char random[8];
+  int signal, i;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = OnSignal;
+  sigfillset(&all);
+  (void)poll(standard, 3, 0);
+  for (signal = 1; signal < NSIG; ++signal) {
+    int skip = signal > SIGSYS && signal < SIGRTMIN;
+    for (i = 0; i < (int)(sizeof kept / sizeof kept[0]); ++i) skip |= signal == kept[i];
+    if (!skip) sigaction(signal, &action, NULL);
+  }
+  for (i = 0; i < 3; ++i) {
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    sigprocmask(SIG_SETMASK, &previous, NULL);
+  }
+  stat(input, &status);
+  stat(target, &status);
+  lstat(target, &status);
+  stat(input, &status);
+  stat(target, &status);
+  chmod(target, status.st_mode & 07777);
+  (void)getrandom(random, sizeof random, 0);
+}
+
 int main(int argc, char **argv) {
   static const char banner[] = "LEXIMILL v1.0   The easy way to edit the RA language file.\r\n\r\n";
-  char temporary[4096];
+  char temporary[4200];
   char directory[4096];
   char summary[4200];
   char backup[4200];
@@ -59,10 +104,11 @@ int main(int argc, char **argv) {
   size_t size;
   unsigned prompts, prompt;
   int fd;
-  if (argc != 6) {
-    fprintf(stderr, "usage: floor INPUT EXPECTED TARGET PROMPTS SUMMARY\n");
+  if (argc != 6 && !(argc == 7 && strcmp(argv[6], "guarded") == 0)) {
+    fprintf(stderr, "usage: floor INPUT EXPECTED TARGET PROMPTS SUMMARY [guarded]\n");
     return 1;
   }
+  if (argc == 7) GuardedCalls(argv[1], argv[3]);
   Put(banner, sizeof banner - 1);
   ReadAll(argv[1], input, sizeof input);
   size = ReadAll(argv[2], expected, sizeof expected);
