@@ -47,22 +47,17 @@ std::string Marked(const std::string& content, const std::string& mark) {
 
 std::string SymbolicLink(const std::string& target) { return kSymbolicLinkMark + target + ">"; }
 
+Files Plus(Files files, const std::string& name, const std::string& content) {
+  files[name] = content;
+  return files;
+}
+
 std::string HardLink(const std::string& name) { return kHardLinkMark + name + ">"; }
 
 std::string ErrorReport(const std::string& name) { return "\r\nError occured with : " + name + "\r\n"; }
 
 std::string SummaryLine(const std::string& name, int count) {
   return "Created " + name + " with " + std::to_string(count) + " language-prompts.\r\n";
-}
-
-std::string ProgressLines(int upTo, int count) {
-  std::string text;
-  for (int current = 1; current <= upTo; ++current) {
-    char line[32];
-    std::snprintf(line, sizeof line, "Progress : %6.2f%%\r", current * 100.0 / count);
-    text += line;
-  }
-  return text;
 }
 
 std::string MakeScratchDirectory() {

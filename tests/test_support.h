@@ -26,10 +26,6 @@ std::string ErrorReport(const std::string& name);
 // "Created <name> with <count> language-prompts." and CR LF.
 std::string SummaryLine(const std::string& name, int count);
 
-// The progress lines of prompts 1 to `upTo` of `count`, for counts whose
-// percentages have no half to round.
-std::string ProgressLines(int upTo, int count);
-
 // A new empty directory under the system's temporary directory.
 std::string MakeScratchDirectory();
 
@@ -66,6 +62,9 @@ std::vector<std::string> ListDirectory(const std::string& path);
 
 // Files by their path below a directory, with their content.
 using Files = std::map<std::string, std::string>;
+
+// `files`, with `name` added or its content replaced by `content`.
+Files Plus(Files files, const std::string& name, const std::string& content);
 
 // The content that stands for a directory in Files.
 extern const std::string kDirectory;

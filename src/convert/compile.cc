@@ -229,11 +229,11 @@ void AddReadingNotes(Reading& reading, const Names& names, bool byteOrderMark, u
   }
 }
 
-}  // namespace
 
-ConversionResult CompileTextForm(TextFormReader& reader, const std::string& datName,
-                                 const std::string& ralName, LanguageWriter& writer,
-                                 Reporter& reporter) {
+// Reads the open text form and builds its language file in `writer`, as
+// CompileTextForm says.
+ConversionResult CompileLines(TextFormReader& reader, const std::string& datName,
+                              const std::string& ralName, LanguageWriter& writer, Reporter& reporter) {
   const Names names{datName, ralName};
   Reading readings[2];
   Reading& cp437 = readings[0];
@@ -296,23 +296,32 @@ ConversionResult CompileTextForm(TextFormReader& reader, const std::string& datN
   return {};
 }
 
-ConversionResult Compile(const std::string& datName, const std::string& ralName,
-                         Reporter& reporter) {
+}  // namespace
+
+ConversionResult CompileTextForm(const std::string& datName, const std::string& ralName,
+                                 const std::string& targetName, OutputFile& output, LanguageWriter& writer,
+                                 Reporter& reporter) {
   TextFormReader reader;
   int code = OpenTextForm(datName, reader);
   if (code != 0) return {code, datName};
   // Created before the text form is read, so that a target that cannot be
   // written is reported first, before any line of the text form.
-  OutputFile output;
-  code = CreateOutput(ralName, output);
-  ConversionResult refusal = RefuseTarget(reader.file, datName, output, ralName, reporter);
+  code = CreateOutput(targetName, output);
+  ConversionResult refusal = RefuseTarget(reader.file, datName, output, targetName, reporter);
   if (refusal.code != 0) return refusal;
-  if (code != 0) return {code, ralName};
+  if (code != 0) return {code, targetName};
+  return CompileLines(reader, datName, ralName, writer, reporter);
+}
+
+ConversionResult Compile(const std::string& datName, const std::string& ralName,
+                         Reporter& reporter) {
+  OutputFile output;
   LanguageWriter writer;
-  ConversionResult result = CompileTextForm(reader, datName, ralName, writer, reporter);
+  ConversionResult result = CompileTextForm(datName, ralName, ralName, output, writer, reporter);
   if (result.code != 0) return result;
   // The whole file in one write, once every record is known.
-  if ((code = WriteOutput(output, writer.bytes)) != 0) return {code, ralName};
+  int code = WriteOutput(output, writer.bytes);
+  if (code != 0) return {code, ralName};
   if ((code = CommitOutput(output)) != 0) return {code, ralName};
   WarnOfLostBackup(output, ralName, reporter);
   reporter.Summary(ralName, writer.promptCount);

@@ -10,6 +10,7 @@
 #include "convert/reporter.h"
 #include "formats/language_file.h"
 #include "formats/text_form.h"
+#include "platform/files.h"
 
 // The outcome of a conversion: code 0, or the status to end with and the
 // name of the file that the failure concerns.
@@ -66,17 +67,19 @@ std::string QuoteText(std::string_view text);
 [[nodiscard]] ConversionResult Decompile(const std::string& ralName, const std::string& datName,
                                          Reporter& reporter);
 
-// Reads the text form that `reader` has open (the file `datName`) and
-// builds its language file in memory, in `writer`, checking every line to
-// the end of the file, with a progress step per prompt. The file is read
-// as UTF-8 when it begins with UTF-8's byte-order mark, or when it is valid
-// UTF-8 throughout and holds a character of more than one byte; otherwise
-// as CP437. A refusal names `datName`, or `ralName` when the prompts do not
-// fit a language file, and reports where and why. Nothing is written to
-// any file.
-[[nodiscard]] ConversionResult CompileTextForm(TextFormReader& reader, const std::string& datName,
-                                               const std::string& ralName, LanguageWriter& writer,
-                                               Reporter& reporter);
+// Opens the text form `datName` and creates `output`, the temporary file
+// of `targetName`; a target that cannot be written, that is the text form
+// itself or that is not a regular file is refused before any line is read.
+// Then reads the text form and builds its language file in memory, in
+// `writer`, checking every line to the end of the file, with a progress
+// step per prompt. The file is read as UTF-8 when it begins with UTF-8's
+// byte-order mark, or when it is valid UTF-8 throughout and holds a
+// character of more than one byte; otherwise as CP437. A refusal names
+// `datName`, or `ralName` when the prompts do not fit a language file, and
+// reports where and why. Nothing is written to `output`.
+[[nodiscard]] ConversionResult CompileTextForm(const std::string& datName, const std::string& ralName,
+                                               const std::string& targetName, OutputFile& output,
+                                               LanguageWriter& writer, Reporter& reporter);
 
 // Writes the language file `ralName` from the text form `datName`.
 [[nodiscard]] ConversionResult Compile(const std::string& datName, const std::string& ralName,

@@ -3,10 +3,8 @@
 #include <string_view>
 
 #include "convert/statuses.h"
-#include "convert/targets.h"
 #include "formats/language_file.h"
 #include "formats/preview_page.h"
-#include "formats/text_form.h"
 #include "platform/files.h"
 
 namespace {
@@ -59,23 +57,14 @@ ConversionResult WritePage(std::string_view bytes, const std::string& datName,
 
 ConversionResult Preview(const std::string& datName, const std::string& ralName,
                          const std::string& htmName, Reporter& reporter) {
-  TextFormReader reader;
-  int code = OpenTextForm(datName, reader);
-  if (code != 0) return {code, datName};
-  // Created before the text form is read, where Compile creates the
-  // language file, so that a page that cannot be written is reported first.
   OutputFile output;
-  code = CreateOutput(htmName, output);
-  ConversionResult refusal = RefuseTarget(reader.file, datName, output, htmName, reporter);
-  if (refusal.code != 0) return refusal;
-  if (code != 0) return {code, htmName};
-  output.backup.clear();  // a page is derived from its text form: it needs no backup
   LanguageWriter writer;
-  ConversionResult result = CompileTextForm(reader, datName, ralName, writer, reporter);
+  ConversionResult result = CompileTextForm(datName, ralName, htmName, output, writer, reporter);
   if (result.code != 0) return result;
+  output.backup.clear();  // a page is derived from its text form: it needs no backup
   result = WritePage(writer.bytes, datName, ralName, htmName, output);
   if (result.code != 0) return result;
-  if ((code = CommitOutput(output)) != 0) return {code, htmName};
+  if (const int code = CommitOutput(output); code != 0) return {code, htmName};
   reporter.Summary(htmName, writer.promptCount);
   return {};
 }

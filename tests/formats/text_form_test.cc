@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -68,38 +69,23 @@ TEST(TextFormWriterTest, ALongTextFormArrivesWhole) {
 }
 
 // Every line of `bytes` read with ReadTextLine, while the reader is not at
-// the end (at most 20), and the one more read there; `atEnd` says whether
-// the reader then stood at the end.
-std::vector<TextLine> ReadLines(const std::string& bytes, bool& atEnd, bool* byteOrderMark = nullptr) {
+// the end (at most `most`), and the one more read there; `atEnd` says
+// whether the reader then stood at the end.
+std::vector<TextLine> ReadLines(const std::string& bytes, bool& atEnd, bool* byteOrderMark = nullptr,
+                                size_t most = 20) {
   Scratch scratch;
   WriteWholeFile(scratch.Path("X.DAT"), bytes);
   TextFormReader reader;
   std::vector<TextLine> lines;
   if (OpenTextForm(scratch.Path("X.DAT"), reader) != 0) return lines;
   TextLine line;
-  for (int i = 0; i < 20 && AtTextEnd(reader, atEnd) == 0 && !atEnd; ++i) {
+  for (size_t i = 0; i < most && AtTextEnd(reader, atEnd) == 0 && !atEnd; ++i) {
     if (ReadTextLine(reader, line) != 0) return lines;
     lines.push_back(line);
     if (line.overlong) return lines;  // nothing more is read after one
   }
   if (ReadTextLine(reader, line) == 0) lines.push_back(line);  // at the end: empty
   if (byteOrderMark != nullptr) *byteOrderMark = reader.byteOrderMark;
-  return lines;
-}
-
-// Every line of `bytes` read with ReadTextLine, and the empty one at the end.
-std::vector<TextLine> ReadLinesUnbounded(const std::string& bytes, bool& atEnd) {
-  Scratch scratch;
-  WriteWholeFile(scratch.Path("X.DAT"), bytes);
-  TextFormReader reader;
-  std::vector<TextLine> lines;
-  if (OpenTextForm(scratch.Path("X.DAT"), reader) != 0) return lines;
-  TextLine line;
-  do {
-    if (ReadTextLine(reader, line) != 0) return lines;
-    lines.push_back(line);
-  } while (AtTextEnd(reader, atEnd) == 0 && !atEnd);
-  if (ReadTextLine(reader, line) == 0) lines.push_back(line);
   return lines;
 }
 
@@ -184,7 +170,7 @@ TEST(ReadTextLineTest, LinesAcrossTheReadBuffer) {
   }
   expected.push_back("");
   bool atEnd = false;
-  std::vector<TextLine> lines = ReadLinesUnbounded(bytes, atEnd);
+  std::vector<TextLine> lines = ReadLines(bytes, atEnd, nullptr, SIZE_MAX);
   EXPECT_EQ(expected, Texts(lines));
   EXPECT_TRUE(atEnd);
 }

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "program_cases.h"
 #include "program_runner.h"
 #include "test_support.h"
 
@@ -30,16 +30,6 @@ const std::string kThreePrompts =
     "002 0C 1:N\xB0\xB0\xB0\xB0\xB0: $07<Tom & \"Jerry's\"> $1B[5m$0D$0A\xC9\xCD\xBB$0Aa$0Db\r\n"
     ";\r\n"
     "003 9E 0:\xB0\xB0\xB0\xB0\xB0\xB0: Password: \r\n";
-
-std::string Progress(int upTo, int count) {
-  std::string text;
-  for (int current = 1; current <= upTo; ++current) {
-    char line[32];
-    std::snprintf(line, sizeof line, "Progress : %6.2f%%\r", current * 100.0 / count);
-    text += line;
-  }
-  return text;
-}
 
 // The first line where two pages differ, or "" when they are the same.
 std::string FirstDifference(const std::string& expected, const std::string& actual) {
@@ -78,17 +68,6 @@ TEST(PreviewTest, TheThreePromptPageIsTheGoldenPage) {
   EXPECT_EQ((std::vector<std::string>{"THREE.DAT", "THREE.HTM"}), ListDirectory(scratch.directory));
 }
 
-struct Case {
-  const char* name;
-  std::vector<std::string> arguments;
-  Files before;
-  std::string output;
-  int status;
-  Files after;
-  std::optional<int> windowsStatus = std::nullopt;
-  std::optional<std::string> windowsOutput = std::nullopt;
-};
-
 TEST(PreviewTest, ModeNamesAndFiles) {
   const std::string golden = ReadWholeFile(kGoldenPage);
   const std::string done = kBanner + Progress(3, 3) + SummaryLine("THREE.HTM", 3);
@@ -104,23 +83,14 @@ TEST(PreviewTest, ModeNamesAndFiles) {
       // The heading names the text form without its directory: the same page.
       {"in a directory", {"/P", "sub/three"}, {{"sub", kDirectory}, {"sub/THREE.DAT", kThreePrompts}},
        kBanner + Progress(3, 3) + SummaryLine("sub/THREE.HTM", 3), 0,
-       {{"sub", kDirectory}, {"sub/THREE.DAT", kThreePrompts}, {"sub/THREE.HTM", golden}}, std::nullopt,
-       kBanner + Progress(3, 3) + SummaryLine("SUB/THREE.HTM", 3)},
+       {{"sub", kDirectory}, {"sub/THREE.DAT", kThreePrompts}, {"sub/THREE.HTM", golden}},
+       {.output = kBanner + Progress(3, 3) + SummaryLine("SUB/THREE.HTM", 3)}},
       {"missing text form", {"/P", "none"}, {}, kBanner + ErrorReport("NONE.DAT"), 2, {}},
       {"page is a directory", {"/P", "three"}, {{"THREE.DAT", kThreePrompts}, {"THREE.HTM", kDirectory}},
-       kBanner + ErrorReport("THREE.HTM"), 21, {{"THREE.DAT", kThreePrompts}, {"THREE.HTM", kDirectory}}, 5},
+       kBanner + ErrorReport("THREE.HTM"), 21, {{"THREE.DAT", kThreePrompts}, {"THREE.HTM", kDirectory}},
+       {.status = 5}},
   };
-  const bool windows = TestingWindowsBuild();
-  for (const Case& row : rows) {
-    SCOPED_TRACE(row.name);
-    Scratch scratch;
-    CreateFiles(scratch.directory, row.before);
-    RunResult result = RunIn(row.arguments, scratch.directory);
-    EXPECT_EQ(windows && row.windowsStatus ? *row.windowsStatus : row.status, result.status);
-    EXPECT_EQ(windows && row.windowsOutput ? *row.windowsOutput : row.output, result.output);
-    EXPECT_EQ("", result.errors);
-    EXPECT_EQ("", Difference(row.after, Snapshot(scratch.directory)));
-  }
+  for (const Case& row : rows) RunCase(row);
 }
 
 TEST(PreviewTest, NoPromptsGiveAPageWithAnEmptyTable) {

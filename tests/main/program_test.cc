@@ -14,13 +14,11 @@
 #include "formats/hot_keys.h"
 #include "convert/statuses.h"
 #include "formats/language_file.h"
+#include "program_cases.h"
 #include "program_runner.h"
 #include "test_support.h"
 
 namespace {
-
-// A row's expected status where Windows reports the same failure with its own code.
-constexpr int kSameOnWindows = -1;
 
 const std::string kF6 = "\xB0\xB0\xB0\xB0\xB0\xB0";
 
@@ -58,52 +56,6 @@ std::string Ral(const std::vector<std::string>& records) {
   return BuildLanguageFile(records, SignatureBlock());
 }
 std::string Dat(int count) { return TextFormHeader(count) + Lines(count); }
-
-// Where the Windows build ends otherwise than a row says: with its own code
-// for the same failure, or with other console bytes (it upper-cases a name
-// whole, directories included).
-struct OnWindows {
-  int status = kSameOnWindows;
-  std::string output{};  // empty for the same bytes: every run prints its banner
-};
-
-struct Case {
-  const char* name;
-  std::vector<std::string> arguments;
-  Files before;
-  std::string output;
-  int status;
-  Files after;
-  OnWindows windows = {};
-  std::string errors{};  // standard error
-};
-
-// The row, whose run also writes `errors` on standard error.
-Case WithErrors(Case row, const std::string& errors) {
-  row.errors = errors;
-  return row;
-}
-
-Files Plus(Files files, const std::string& name, const std::string& content) {
-  files[name] = content;
-  return files;
-}
-
-void RunCase(const Case& row) {
-  SCOPED_TRACE(row.name);
-  Scratch scratch;
-  CreateFiles(scratch.directory, row.before);
-  RunOptions options;
-  options.arguments = row.arguments;
-  options.directory = scratch.directory;
-  RunResult result = RunProgram(options);
-  const bool windows = TestingWindowsBuild();
-  int status = windows && row.windows.status != kSameOnWindows ? row.windows.status : row.status;
-  EXPECT_EQ(status, result.status);
-  EXPECT_EQ(windows && !row.windows.output.empty() ? row.windows.output : row.output, result.output);
-  EXPECT_EQ(row.errors, result.errors);
-  EXPECT_EQ("", Difference(row.after, Snapshot(scratch.directory)));
-}
 
 // "FILE:LINE:COLUMN: error: MESSAGE" and LF; LINE and COLUMN are left out
 // where they are 0.

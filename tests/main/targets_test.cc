@@ -35,7 +35,7 @@ std::string TextForm() {
 }
 
 std::string Converted(const std::string& target) {
-  return kBanner + ProgressLines(kPrompts, kPrompts) + SummaryLine(target, kPrompts);
+  return kBanner + Progress(kPrompts, kPrompts) + SummaryLine(target, kPrompts);
 }
 
 std::string Refused(const std::string& target) { return kBanner + ErrorReport(target); }
@@ -52,11 +52,6 @@ std::string SpecialFileError(const std::string& target, const std::string& found
 std::string BackupWarning(const std::string& target, int code) {
   return target + ": warning: could not keep the previous file as " + target + ".BAK (system error " +
          std::to_string(code) + "); it was replaced without a backup\n";
-}
-
-Files Plus(Files files, const std::string& name, const std::string& content) {
-  files[name] = content;
-  return files;
 }
 
 // Where the Windows build ends otherwise than a row says, or cannot be
