@@ -299,9 +299,8 @@ ConversionResult CompileLines(TextFormReader& reader, const std::string& datName
 }  // namespace
 
 ConversionResult CompileTextForm(const std::string& datName, const std::string& ralName,
-                                 const std::string& targetName, OutputFile& output, LanguageWriter& writer,
-                                 Reporter& reporter) {
-  TextFormReader reader;
+                                 const std::string& targetName, TextFormReader& reader, OutputFile& output,
+                                 LanguageWriter& writer, Reporter& reporter) {
   int code = OpenTextForm(datName, reader);
   if (code != 0) return {code, datName};
   // Created before the text form is read, so that a target that cannot be
@@ -315,9 +314,10 @@ ConversionResult CompileTextForm(const std::string& datName, const std::string& 
 
 ConversionResult Compile(const std::string& datName, const std::string& ralName,
                          Reporter& reporter) {
+  TextFormReader reader;
   OutputFile output;
   LanguageWriter writer;
-  ConversionResult result = CompileTextForm(datName, ralName, ralName, output, writer, reporter);
+  ConversionResult result = CompileTextForm(datName, ralName, ralName, reader, output, writer, reporter);
   if (result.code != 0) return result;
   // The whole file in one write, once every record is known.
   int code = WriteOutput(output, writer.bytes);

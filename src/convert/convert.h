@@ -67,8 +67,8 @@ std::string QuoteText(std::string_view text);
 [[nodiscard]] ConversionResult Decompile(const std::string& ralName, const std::string& datName,
                                          Reporter& reporter);
 
-// Opens the text form `datName` and creates `output`, the temporary file
-// of `targetName`; a target that cannot be written, that is the text form
+// Opens the text form `datName` in `reader` and creates `output`, the
+// temporary file of `targetName`; a target that cannot be written, that is the text form
 // itself or that is not a regular file is refused before any line is read.
 // Then reads the text form and builds its language file in memory, in
 // `writer`, checking every line to the end of the file, with a progress
@@ -76,10 +76,13 @@ std::string QuoteText(std::string_view text);
 // byte-order mark, or when it is valid UTF-8 throughout and holds a
 // character of more than one byte; otherwise as CP437. A refusal names
 // `datName`, or `ralName` when the prompts do not fit a language file, and
-// reports where and why. Nothing is written to `output`.
+// reports where and why. Nothing is written to `output`. The caller keeps
+// `reader` open until the target is committed: on Windows an open input
+// cannot be written, not even through a backup that is a hard link to it.
 [[nodiscard]] ConversionResult CompileTextForm(const std::string& datName, const std::string& ralName,
-                                               const std::string& targetName, OutputFile& output,
-                                               LanguageWriter& writer, Reporter& reporter);
+                                               const std::string& targetName, TextFormReader& reader,
+                                               OutputFile& output, LanguageWriter& writer,
+                                               Reporter& reporter);
 
 // Writes the language file `ralName` from the text form `datName`.
 [[nodiscard]] ConversionResult Compile(const std::string& datName, const std::string& ralName,

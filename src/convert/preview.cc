@@ -5,6 +5,7 @@
 #include "convert/statuses.h"
 #include "formats/language_file.h"
 #include "formats/preview_page.h"
+#include "formats/text_form.h"
 #include "platform/files.h"
 
 namespace {
@@ -57,9 +58,10 @@ ConversionResult WritePage(std::string_view bytes, const std::string& datName,
 
 ConversionResult Preview(const std::string& datName, const std::string& ralName,
                          const std::string& htmName, Reporter& reporter) {
+  TextFormReader reader;
   OutputFile output;
   LanguageWriter writer;
-  ConversionResult result = CompileTextForm(datName, ralName, htmName, output, writer, reporter);
+  ConversionResult result = CompileTextForm(datName, ralName, htmName, reader, output, writer, reporter);
   if (result.code != 0) return result;
   output.backup.clear();  // a page is derived from its text form: it needs no backup
   result = WritePage(writer.bytes, datName, ralName, htmName, output);
