@@ -178,8 +178,20 @@ RunResult FinishProgram(RunningProgram& running) {
 }
 
 RunResult RunProgram(const RunOptions& options) {
-  RunningProgram running = StartProgram(options);
-  return FinishProgram(running);
+  // Now and then wine cannot start a program at all: it fails to map its
+  // shared user data ("failed to map the shared user data: c0000018") when
+  // address-space randomisation has put something where that goes, and ends
+  // with status 1 before the program has run or written a byte. Such a run
+  // is tried again, twice at most; a program that itself ends so every time
+  // is still reported as it ends.
+  const bool wrapped = getenv("LEXIMILL_TEST_WRAPPER") != nullptr;
+  RunResult result;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    RunningProgram running = StartProgram(options);
+    result = FinishProgram(running);
+    if (!wrapped || result.status != 1 || !result.output.empty()) break;
+  }
+  return result;
 }
 
 bool CanHideDevices() {

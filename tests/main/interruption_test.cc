@@ -206,11 +206,9 @@ TEST(BrokenConsoleTest, ARunEndsAsItWouldWithAWorkingConsole) {
     for (const auto& broken : consoles) {
       SCOPED_TRACE(std::string("console ") + broken.what);
       // Under wine the Windows program's standard handles stand on the Unix
-      // descriptors 0 and 1, which wine's own files and its server socket
-      // take when they are closed; a real Windows process has no numbered
-      // descriptors to share.
-      const bool closed = broken.console == Console::kClosed || broken.console == Console::kClosedWithInput;
-      if (closed && TestingWindowsBuild()) continue;
+      // descriptors 0 and 1, which wine's own files take once both are
+      // closed; a real Windows process has no numbered descriptors to share.
+      if (broken.console == Console::kClosedWithInput && TestingWindowsBuild()) continue;
       Files after;
       RunResult result = RunWithConsole(row, broken.console, after);
       EXPECT_EQ(working.status, result.status);

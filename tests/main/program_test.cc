@@ -306,11 +306,6 @@ TEST(ProgramTest, ConsoleThatCannotBeWritten) {
       {{"/D", "none"}, {}, 2, {}},
   };
   for (const ConsoleRow& console : consoles) {
-    // Under wine a closed descriptor 1 is taken by wine's own files and its
-    // server socket as the program starts, so the Windows program's console
-    // text can land in wine's socket and end the run; a real Windows
-    // process has no numbered descriptors to share.
-    if (console.console == Console::kClosed && TestingWindowsBuild()) continue;
     for (const Run& run : runs) {
       SCOPED_TRACE(std::string(console.what) + ", " + run.arguments[0] + " " + run.arguments[1]);
       Scratch scratch;
