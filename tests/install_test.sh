@@ -40,5 +40,5 @@ if [ -s "$scratch/errors" ]; then
   cat "$scratch/errors" >&2
   exit 1
 fi
-cmp "$source/doc/leximill.1" "$prefix/share/man/man1/leximill.1"
+cmp "$build/leximill.1" "$prefix/share/man/man1/leximill.1"
 echo "installed program and manual page are in place"

@@ -1,10 +1,10 @@
 #!/bin/sh
-# Fails when a source file includes a header of a layer above its own, or
-# of a layer beside it that it may not use. The layers, top to bottom:
-#   main -> convert -> formats -> codecs, and platform beneath them all;
-# codecs are pure and platform is the operating system, so neither uses
-# the other. The build links the same way, so that a call that runs back
-# up fails to link; this catches the headers, which link nothing.
+# Fails when a source file includes a header of a layer above its own. The
+# layers, top to bottom:
+#   main -> convert -> formats -> platform -> codecs;
+# codecs are pure functions of bytes and use nothing. The build links the
+# same way, so that a call that runs back up fails to link; this catches
+# the headers, which link nothing.
 # Usage: layering_test.sh SOURCE_DIRECTORY
 set -eu
 src=$1
@@ -15,7 +15,7 @@ for directory in main convert formats codecs platform; do
     convert) allowed='convert formats codecs platform' ;;
     formats) allowed='formats codecs platform' ;;
     codecs) allowed='codecs' ;;
-    platform) allowed='platform' ;;
+    platform) allowed='platform codecs' ;;
   esac
   for file in "$src/$directory"/*; do
     for used in $(sed -n 's/^#include "\([a-z]*\)\/.*/\1/p' "$file" | sort -u); do

@@ -14,17 +14,21 @@
 
 #include "formats/hot_keys.h"
 
-const std::string kBanner = "LEXIMILL v1.0   The easy way to edit the RA language file.\r\n\r\n";
+#ifndef LEXIMILL_GOLDEN
+#error "LEXIMILL_GOLDEN must name the directory of the golden files"
+#endif
 
-const std::string kUsage =
-    "\r\nSyntax : LEXIMILL /{Decompile|Compile} <file>\r\n\r\n"
-    "/Decompile <file> without the extension, will create a file\r\n"
-    "                  with the same name and the extension .DAT\r\n"
-    "                  This file can be edited with your favourite editor.\r\n\r\n"
-    "/Compile <file> without the extension will create a file\r\n"
-    "                with the same name and the extension .RAL\r\n"
-    "                This file is RA2.x ready.\r\n\r\n"
-    "LEXIMILL will only handle 1 file at the time.\r\n";
+std::string Golden(const std::string& name) {
+  const std::string bytes = ReadWholeFile(std::string(LEXIMILL_GOLDEN) + "/" + name);
+  if (bytes == "<missing>") std::abort();  // a suite without its golden files proves nothing
+  return bytes;
+}
+
+const std::string kBanner = Golden("banner.txt");
+
+const std::string kUsage = Golden("usage.txt");
+
+const std::string kSignature = Golden("signature.bin");
 
 const std::string kPrevious = "the previous file, which must survive";
 
@@ -54,7 +58,12 @@ Files Plus(Files files, const std::string& name, const std::string& content) {
 
 std::string HardLink(const std::string& name) { return kHardLinkMark + name + ">"; }
 
-std::string ErrorReport(const std::string& name) { return "\r\nError occured with : " + name + "\r\n"; }
+std::string ErrorReport(const std::string& name) {
+  static const std::string golden = Golden("error-report.txt");  // the report for ENGLISH.RAL
+  const std::string example = "ENGLISH.RAL";
+  std::string report = golden;
+  return report.replace(report.find(example), example.size(), name);
+}
 
 std::string SummaryLine(const std::string& name, int count) {
   return "Created " + name + " with " + std::to_string(count) + " language-prompts.\r\n";
@@ -259,24 +268,10 @@ std::string IconvCp437ToUtf8(const std::string& cp437) {
 }
 
 std::string TextFormHeader(int count) {
-  const std::string stars = ";" + std::string(76, '*') + "\r\n";
-  return "; LEXIMILL v1.0   The easy way to edit the RA language file.\r\n;\r\n" + stars +
-         "; We start with the number of actual lines. This is extra, but needed.\r\n" + stars +
-         "LINES=" + std::to_string(count) + "\r\n" + stars +
-         "; Write the colors also in the hexadecimal way. As you already might have\r\n"
-         ";   known: BbbbHfff or <1 bit: Blink><3 bits: background-color>\r\n"
-         ";                      <1 bit: High-lighted><3 bits: forground-color>\r\n;\r\n"
-         "; All keys have a number at front of it. 0:\xB0\xB0\xB0\xB0\xB0\xB0 are not changeable.\r\n"
-         ";   The figure gives you the number of EXPECTED keys. Do not enter any other\r\n"
-         ";   number of keys. The gray background (\xB0=Alt-176) will be ignored.\r\n;\r\n"
-         "; Use $ (Alt-36) to define characters in the ASCII-range of\r\n"
-         ";     0 ..  31,  36 and 127. You have to write then as a hexadecimal figure.\r\n"
-         ";   $00 .. $1F, $24 and $7F. Case insensitive.\r\n" + stars +
-         ";RAL number (Zero padded) (May not be changed).\r\n"
-         ";|  Color byte (hexadecimal).\r\n"
-         ";|  |  Optional keys. (Only a view can be changed).\r\n"
-         ";|  |  |         The language text itself.\r\n"
-         ";V  V  V         V\r\n";
+  static const std::string golden = Golden("header-650.txt");
+  const std::string example = "\r\nLINES=650\r\n";
+  std::string header = golden;
+  return header.replace(header.find(example), example.size(), "\r\nLINES=" + std::to_string(count) + "\r\n");
 }
 
 std::vector<std::string> KeyedRecords(int count, size_t textSize) {

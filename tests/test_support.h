@@ -11,11 +11,18 @@
 
 #include "convert/reporter.h"
 
+// The bytes of the golden file `name` under tests/golden: the fixed texts
+// and blocks of the tool, written there by hand from their definitions.
+std::string Golden(const std::string& name);
+
 // The banner, as the program prints it before anything else.
 extern const std::string kBanner;
 
-// The twelve lines of the usage text.
+// The lines of the usage text.
 extern const std::string kUsage;
+
+// The 839-byte signature block that stands between index and records.
+extern const std::string kSignature;
 
 // What stands in a target before a run that must leave it alone.
 extern const std::string kPrevious;
@@ -98,7 +105,7 @@ std::string Difference(const Files& expected, const Files& actual);
 // A language file of the given records, laid out as the writer lays it out
 // but built here independently; `signature` goes between index and records.
 std::string BuildLanguageFile(const std::vector<std::string>& records,
-                              const std::string& signature);
+                              const std::string& signature = kSignature);
 
 // The records of a language file as its count and index lay them out, each
 // whole, read here independently of the code under test; false when the

@@ -1,6 +1,6 @@
 #include "codecs/codecs.h"
 
-#include "codecs/words.h"
+#include "codecs/byte_scan.h"
 
 #include <array>
 #include <charconv>
@@ -8,11 +8,9 @@
 
 namespace {
 
-constexpr std::string_view kHexAlphabet = "0123456789ABCDEF";
-
-constexpr bool InEscapeSet(unsigned char byte) {
-  return (byte >= 0x01 && byte <= 0x1F) || byte == '$' || byte == 0x7F;
-}
+// The bytes that EscapeText writes as "$XX": the control bytes but 0x00,
+// and "$" itself.
+constexpr bool InEscapeSet(unsigned char byte) { return (IsControlByte(byte) && byte != 0x00) || byte == '$'; }
 
 // InEscapeSet for every byte, looked up once per byte of every text.
 constexpr std::array<bool, 256> EscapeSetTable() {
@@ -23,7 +21,8 @@ constexpr std::array<bool, 256> EscapeSetTable() {
 
 constexpr std::array<bool, 256> kEscapeSet = EscapeSetTable();
 
-bool IsControl(char c) { return kEscapeSet[static_cast<unsigned char>(c)] && c != '$'; }
+// A control byte that EscapeText writes as "$XX".
+bool IsEscapedControl(char c) { return kEscapeSet[static_cast<unsigned char>(c)] && c != '$'; }
 
 // The value of every byte as a hex digit of either case, or kNotHex.
 constexpr uint8_t kNotHex = 0xFF;
@@ -91,35 +90,33 @@ std::string UpperCase(std::string_view text) {
   return result;
 }
 
-std::string FormatDecimal(int32_t value) {
-  char digits[16];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  (void)error;  // 16 characters always hold a 32-bit value
-  return std::string(digits, end);
+char* PutPaddedDecimal(char* out, uint32_t value, size_t leastDigits) {
+  char digits[10];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (size_t pad = count; pad < leastDigits; ++pad) *out++ = '0';
+  while (count > 0) *out++ = digits[--count];
+  return out;
 }
 
-void PutPadNumber3(uint16_t number, char* digits) {
-  // Of more than three digits the first three stay: cut the last ones off.
-  while (number > 999) number = static_cast<uint16_t>(number / 10);
-  digits[0] = static_cast<char>('0' + number / 100);
-  digits[1] = static_cast<char>('0' + number / 10 % 10);
-  digits[2] = static_cast<char>('0' + number % 10);
+std::string PaddedDecimal(uint32_t value, size_t leastDigits) {
+  std::string text(leastDigits > 10 ? leastDigits : 10, '0');
+  text.resize(static_cast<size_t>(PutPaddedDecimal(text.data(), value, leastDigits) - text.data()));
+  return text;
 }
 
-std::string PadNumber3(uint16_t number) {
-  std::string digits(3, '0');
-  PutPadNumber3(number, digits.data());
-  return digits;
-}
-
-void PutHexByte(uint8_t value, char* digits) {
-  digits[0] = kHexAlphabet[value >> 4];
-  digits[1] = kHexAlphabet[value & 0x0F];
+char* PutHexByte(char* out, uint8_t value) {
+  out[0] = kHexDigits[value >> 4];
+  out[1] = kHexDigits[value & 0x0F];
+  return out + 2;
 }
 
 std::string HexByte(uint8_t value) {
   std::string digits(2, '0');
-  PutHexByte(value, digits.data());
+  PutHexByte(digits.data(), value);
   return digits;
 }
 
@@ -142,10 +139,8 @@ char* PutEscapedText(char* out, std::string_view text) {
     if (i == text.size()) break;
     const unsigned char byte = static_cast<unsigned char>(text[i++]);
     if (kEscapeSet[byte]) {
-      out[0] = '$';
-      out[1] = kHexAlphabet[byte >> 4];
-      out[2] = kHexAlphabet[byte & 0x0F];
-      out += 3;
+      *out++ = '$';
+      out = PutHexByte(out, byte);
     } else {
       *out++ = static_cast<char>(byte);  // 0x00, which is not escaped
     }
@@ -170,7 +165,7 @@ size_t FirstControlByte(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     i += FirstBelowSpaceOr(text.data() + i, text.size() - i, 0x7F, 0x7F);
-    if (i == text.size() || IsControl(text[i])) return i;
+    if (i == text.size() || IsEscapedControl(text[i])) return i;
     ++i;  // a 0x00
   }
   return text.size();
@@ -202,7 +197,7 @@ size_t AppendUnescaped(std::string& out, std::string_view text) {
         read += 3;  // a decoded byte is never looked at again
         continue;
       }
-    } else if (firstControl == size && IsControl(c)) {
+    } else if (firstControl == size && IsEscapedControl(c)) {
       firstControl = read;
     }
     bytes[written++] = c;  // a "$" that escapes nothing stays a "$"
@@ -210,6 +205,24 @@ size_t AppendUnescaped(std::string& out, std::string_view text) {
   }
   out.resize(start + written);
   return firstControl;
+}
+
+std::string QuoteText(std::string_view text, size_t longest) {
+  const bool cut = text.size() > longest;
+  if (cut) text = text.substr(0, longest);
+  std::string quoted = "\"";
+  for (char byte : text) {
+    const uint8_t value = static_cast<uint8_t>(byte);
+    if (IsControlByte(value)) {
+      quoted += '$';
+      quoted += kHexDigits[value >> 4];
+      quoted += kHexDigits[value & 0x0F];
+    } else {
+      quoted += byte;
+    }
+  }
+  quoted += cut ? "...\"" : "\"";
+  return quoted;
 }
 
 std::string UnescapeText(std::string_view text) {

@@ -121,6 +121,11 @@ bool IsValidUtf8(std::string_view text, bool& multibyte) {
   return true;
 }
 
+bool IsValidUtf8(std::string_view text) {
+  bool multibyte = false;
+  return IsValidUtf8(text, multibyte);
+}
+
 bool Utf8ToCp437(std::string_view text, std::string& out, Utf8Fault& fault) {
   size_t position = 0;
   for (size_t index = 0; position < text.size(); ++index) {

@@ -36,6 +36,9 @@ size_t DecodeUtf8(std::string_view text, size_t position, char32_t& character);
 // holds a character of more than one byte, and left as it was otherwise.
 [[nodiscard]] bool IsValidUtf8(std::string_view text, bool& multibyte);
 
+// Whether `text` is valid UTF-8 throughout.
+[[nodiscard]] bool IsValidUtf8(std::string_view text);
+
 // Where a UTF-8 text cannot be taken as CP437: the character's position,
 // counted in characters from 0, and either the bytes there are not UTF-8
 // (`invalid`, `byte` the first of them) or CP437 lacks `character`.

@@ -22,27 +22,41 @@ ConversionResult Refuse(int status, const std::string& targetName, const std::st
 
 }  // namespace
 
-ConversionResult RefuseTarget(const InputFile& input, const std::string& inputName,
-                              const OutputFile& output, const std::string& targetName,
-                              Reporter& reporter) {
-  if (SameFile(input.identity, output.identity)) {
-    return Refuse(kTargetIsInput, targetName,
-                  "expected a file other than " + inputName + ", found " + inputName +
-                      " itself under another name; nothing was written",
-                  reporter);
-  }
-  if (output.existing != TargetKind::kNone && output.existing != TargetKind::kRegularFile) {
-    return Refuse(kTargetNotRegularFile, targetName,
-                  std::string("expected a regular file to replace, found ") + KindText(output.existing) +
-                      "; nothing was written",
-                  reporter);
-  }
+ConversionResult OpenSource(ConversionFiles& files, const std::string& inputName) {
+  files.inputName = inputName;
+  const int code = OpenInput(inputName, files.input);
+  if (code != 0) return {code, inputName};
   return {};
 }
 
-void WarnOfLostBackup(const OutputFile& output, const std::string& targetName, Reporter& reporter) {
-  if (output.backupError == 0) return;
-  reporter.Report({targetName, 0, 0, Severity::kWarning,
-                   "could not keep the previous file as " + output.backup + " (system error " +
-                       FormatDecimal(output.backupError) + "); it was replaced without a backup"});
+ConversionResult CreateTarget(ConversionFiles& files, const std::string& targetName, Reporter& reporter) {
+  files.targetName = targetName;
+  const int code = CreateOutput(targetName, files.output);
+  // What CreateOutput found at the target counts even when it failed.
+  if (SameFile(files.input.identity, files.output.identity)) {
+    return Refuse(kTargetIsInput, targetName,
+                  "expected a file other than " + files.inputName + ", found " + files.inputName +
+                      " itself under another name; nothing was written",
+                  reporter);
+  }
+  if (files.output.existing != TargetKind::kNone && files.output.existing != TargetKind::kRegularFile) {
+    return Refuse(kTargetNotRegularFile, targetName,
+                  std::string("expected a regular file to replace, found ") + KindText(files.output.existing) +
+                      "; nothing was written",
+                  reporter);
+  }
+  if (code != 0) return {code, targetName};
+  return {};
+}
+
+ConversionResult CommitTarget(ConversionFiles& files, Backup backup, uint16_t count, Reporter& reporter) {
+  const CommitOutcome outcome = CommitOutput(files.output, backup);
+  if (outcome.code != 0) return {outcome.code, files.targetName};
+  if (outcome.backupError != 0) {
+    reporter.Report({files.targetName, 0, 0, Severity::kWarning,
+                     "could not keep the previous file as " + outcome.backup + " (system error " +
+                         FormatDecimal(outcome.backupError) + "); it was replaced without a backup"});
+  }
+  reporter.Summary(files.targetName, count);
+  return {};
 }

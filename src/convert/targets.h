@@ -1,23 +1,46 @@
-// The checks a conversion makes at the edges of writing its target: before
-// anything is written, that the target may be written at all; after the
-// commit, that the file it replaced was kept.
+// The life of a conversion's files, the same for every conversion:
+//
+//   ConversionFiles files;
+//   result = OpenSource(files, inputName);            // the input, for reading
+//   ... read what must be read before the target is touched ...
+//   result = CreateTarget(files, targetName, reporter);  // refused unless it may be written
+//   ... WriteOutput(files.output, bytes) ...
+//   result = CommitTarget(files, Backup::kKeep, count, reporter);
+//
+// Each step returns {} or the result to end the run with; a run that ends
+// early leaves the target as it was (OutputFile discards itself).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "convert/convert.h"
 #include "convert/reporter.h"
 #include "platform/files.h"
 
-// Refuses, with a report, the target `targetName` that `output` was created
-// for when what stands there is not a regular file, or is `input` (the file
-// `inputName`) itself under another name; {} when it may be written. It
-// looks only at what CreateOutput found, so it holds whether that
-// succeeded or not.
-[[nodiscard]] ConversionResult RefuseTarget(const InputFile& input, const std::string& inputName,
-                                            const OutputFile& output, const std::string& targetName,
+// The input of a conversion and the output that replaces its target.
+struct ConversionFiles {
+  std::string inputName;
+  std::string targetName;
+  InputFile input;
+  OutputFile output;
+};
+
+// Opens the input `inputName`; fails with the system's code.
+[[nodiscard]] ConversionResult OpenSource(ConversionFiles& files, const std::string& inputName);
+
+// Creates the temporary file that replaces `targetName`. Refuses, with a
+// report, a target that is the input itself under another name (status
+// 103) or is not a regular file (104), whether or not the create worked;
+// otherwise fails with the create's code.
+[[nodiscard]] ConversionResult CreateTarget(ConversionFiles& files, const std::string& targetName,
                                             Reporter& reporter);
 
-// Warns when the committed `output` could not keep the file it replaced as
-// its backup; the conversion itself has succeeded all the same.
-void WarnOfLostBackup(const OutputFile& output, const std::string& targetName, Reporter& reporter);
+// Commits the output over the target, keeping the replaced file as its
+// backup when `backup` asks for it (a backup that cannot be made is a
+// warning), then reports the summary: the target written with `count`
+// prompts. The input stays open until the target is in place: on Windows
+// an open input cannot be written, not even through a backup that is a
+// hard link to it.
+[[nodiscard]] ConversionResult CommitTarget(ConversionFiles& files, Backup backup, uint16_t count,
+                                            Reporter& reporter);

@@ -1,19 +1,16 @@
 #include "formats/language_file.h"
 
-#include <charconv>
+#include "codecs/codecs.h"
 
 namespace {
 
-// `value` in decimal digits, for a message.
-std::string Decimal(size_t value) {
-  char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  return std::string(digits, result.ptr);
-}
-
+// The signature block's words are those the first language files of the
+// format carried, kept letter for letter ("LEXMILL", "v.1.0"), since the
+// files that boards load have them; only its last line of text is ours.
 constexpr std::string_view kSignatureTitle = " LEXMILL v.1.0 by Hanek Morveld ";
-constexpr std::string_view kContactLine =
-    "A RemoteAccess 2.x language file, compiled from its text form.";
+// That line: 62 bytes, which say what the file is.
+constexpr std::string_view kOwnLine = "A RemoteAccess 2.x language file, compiled from its text form.";
+static_assert(kOwnLine.size() == 62);
 constexpr size_t kFrameContentWidth = 64;
 
 // The 16-bit little-endian value at `offset`; the caller has checked that
@@ -31,11 +28,11 @@ void PutWord(std::string& bytes, size_t offset, uint16_t value) {
 // The middle of a frame row: `text` with `before` filler bytes in front and
 // filler after it up to the row's width.
 std::string FrameContent(size_t before, std::string_view text) {
-  std::string content(before, '\xB0');
+  std::string content(before, kFillerChar);
   content += text;
   // cppcheck's library wrongly takes the fill character for an unsigned one.
   // cppcheck-suppress invalidFunctionArg
-  content.resize(kFrameContentWidth, '\xB0');
+  content.resize(kFrameContentWidth, kFillerChar);
   return content;
 }
 
@@ -60,7 +57,7 @@ std::string BuildSignatureBlock() {
   block += FrameTextRow(shade);
   block += FrameTextRow(FrameContent(8, "Created and written by Brumox; Hanek Morveld"));
   block += FrameTextRow(shade);
-  block += FrameTextRow(FrameContent(1, kContactLine));
+  block += FrameTextRow(FrameContent(1, kOwnLine));
   block += FrameTextRow(shade);
   block += FrameRow('\xC8', '\xCD', '\xBC');
   block += "\n";
@@ -69,7 +66,7 @@ std::string BuildSignatureBlock() {
 
 // "slot 3 (byte 6)": a slot of the index, and where it stands, for a message.
 std::string SlotName(uint32_t slotNumber) {
-  return "slot " + Decimal(slotNumber) + " (byte " + Decimal(2 * size_t{slotNumber}) + ")";
+  return "slot " + FormatDecimal(slotNumber) + " (byte " + FormatDecimal(2 * size_t{slotNumber}) + ")";
 }
 
 // The offset that slot `slotNumber` (1-based) stands for; the caller has
@@ -94,7 +91,7 @@ const std::string& SignatureBlock() {
 bool ReadFileHead(std::string_view bytes, LanguageReader& reader, std::string& fault) {
   reader = LanguageReader{};
   if (bytes.size() < 2) {
-    fault = "the file is " + Decimal(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes") +
+    fault = "the file is " + FormatDecimal(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes") +
             " long, too short for the 2-byte prompt count that a language file begins with";
     return false;
   }
@@ -105,8 +102,8 @@ bool ReadFileHead(std::string_view bytes, LanguageReader& reader, std::string& f
   const uint16_t count = WordAt(bytes, 0);
   const size_t indexEnd = 2 * size_t{count} + 2;
   if (bytes.size() < indexEnd) {
-    fault = "the file is " + Decimal(bytes.size()) + " bytes long, too short for the index of its " +
-            Decimal(count) + " prompts, which ends at byte " + Decimal(indexEnd);
+    fault = "the file is " + FormatDecimal(bytes.size()) + " bytes long, too short for the index of its " +
+            FormatDecimal(count) + " prompts, which ends at byte " + FormatDecimal(indexEnd);
     return false;
   }
   reader.bytes = bytes;
@@ -118,25 +115,25 @@ bool ReadRecord(LanguageReader& reader, std::string_view& record, std::string& f
   const uint32_t prompt = reader.recordsRead + 1;
   // ReadFileHead checked that the whole index lies inside the file.
   if (prompt > reader.promptCount) {
-    fault = "every one of its " + Decimal(reader.promptCount) + " prompts has been read";
+    fault = "every one of its " + FormatDecimal(reader.promptCount) + " prompts has been read";
     return false;
   }
   const uint32_t length = static_cast<uint32_t>(reader.bytes.size());
   const uint32_t start = prompt == 1 ? SlotOffset(reader, 1) : reader.nextStart;
   const uint32_t end = prompt < reader.promptCount ? SlotOffset(reader, prompt + 1) : length;
   if (start > length) {
-    fault = SlotName(1) + " points to byte " + Decimal(start) + ", beyond the end of the file (" + Decimal(length) +
+    fault = SlotName(1) + " points to byte " + FormatDecimal(start) + ", beyond the end of the file (" + FormatDecimal(length) +
             " bytes)";
     return false;
   }
   if (end < start) {
-    fault = SlotName(prompt + 1) + " points to byte " + Decimal(end) + ", before byte " + Decimal(start) +
-            ", where prompt " + Decimal(prompt) + " begins";
+    fault = SlotName(prompt + 1) + " points to byte " + FormatDecimal(end) + ", before byte " + FormatDecimal(start) +
+            ", where prompt " + FormatDecimal(prompt) + " begins";
     return false;
   }
   if (end > length) {
-    fault = SlotName(prompt + 1) + " points to byte " + Decimal(end) + ", beyond the end of the file (" +
-            Decimal(length) + " bytes)";
+    fault = SlotName(prompt + 1) + " points to byte " + FormatDecimal(end) + ", beyond the end of the file (" +
+            FormatDecimal(length) + " bytes)";
     return false;
   }
   const size_t kept = end - start < kLongestRecord ? end - start : kLongestRecord;
@@ -151,8 +148,8 @@ bool WriteFileHead(LanguageWriter& writer, uint16_t promptCount, std::string& fa
   const uint32_t firstRecord = 2u * promptCount + 2u + kSignatureBlockSize;
   // With no prompt, no record needs a slot.
   if (promptCount > 0 && firstRecord > kHighestRecordStart) {
-    fault = Decimal(promptCount) + " prompts do not fit a language file: their index and the signature block " +
-            "run to byte " + Decimal(firstRecord) + ", beyond byte 65280, the last at which a record may " +
+    fault = FormatDecimal(promptCount) + " prompts do not fit a language file: their index and the signature block " +
+            "run to byte " + FormatDecimal(firstRecord) + ", beyond byte 65280, the last at which a record may " +
             "begin (a language file holds at most 32219 prompts)";
     return false;
   }
@@ -168,19 +165,19 @@ bool WriteFileHead(LanguageWriter& writer, uint16_t promptCount, std::string& fa
 
 bool AppendRecord(LanguageWriter& writer, std::string_view record, std::string& fault) {
   const size_t start = writer.bytes.size();
-  const auto prompt = [&writer] { return "prompt " + Decimal(writer.recordsWritten + 1); };
+  const auto prompt = [&writer] { return "prompt " + FormatDecimal(writer.recordsWritten + 1); };
   if (writer.recordsWritten >= writer.promptCount) {
-    fault = prompt() + " is one more than the " + Decimal(writer.promptCount) + " the file counts";
+    fault = prompt() + " is one more than the " + FormatDecimal(writer.promptCount) + " the file counts";
     return false;
   }
   if (start > kHighestRecordStart) {
-    fault = prompt() + " does not fit: its record would begin at byte " + Decimal(start) + ", " +
-            Decimal(start - kHighestRecordStart) + " bytes beyond byte 65280, the last at which a record may begin";
+    fault = prompt() + " does not fit: its record would begin at byte " + FormatDecimal(start) + ", " +
+            FormatDecimal(start - kHighestRecordStart) + " bytes beyond byte 65280, the last at which a record may begin";
     return false;
   }
   if (start + record.size() > kLongestLanguageFile) {
-    fault = prompt() + " does not fit: its record of " + Decimal(record.size()) + " bytes would end the file at byte " +
-            Decimal(start + record.size()) + ", " + Decimal(start + record.size() - kLongestLanguageFile) +
+    fault = prompt() + " does not fit: its record of " + FormatDecimal(record.size()) + " bytes would end the file at byte " +
+            FormatDecimal(start + record.size()) + ", " + FormatDecimal(start + record.size() - kLongestLanguageFile) +
             " bytes beyond 65535, the most a language file can hold";
     return false;
   }

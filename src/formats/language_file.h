@@ -16,9 +16,6 @@
 #include <string>
 #include <string_view>
 
-// The byte that ends a keyed record.
-inline constexpr char kKeyMarker = '\xFF';
-
 // Length of the signature block that stands between index and records.
 inline constexpr uint32_t kSignatureBlockSize = 839;
 // The highest offset that a slot can encode.

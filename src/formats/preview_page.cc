@@ -5,7 +5,8 @@
 #include "codecs/codecs.h"
 #include "codecs/cp437.h"
 #include "formats/hot_keys.h"
-#include "formats/language_file.h"
+#include "formats/prompt_record.h"
+#include "version.h"
 
 namespace {
 
@@ -25,7 +26,6 @@ constexpr std::array<PaletteColour, 16> kPalette = {{
     {"white", "#FFFFFF"},
 }};
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr uint8_t kBlinkBit = 0x80;
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 constexpr std::string_view kMiddleDot = "\xC2\xB7";  // U+00B7, how a final blank shows
@@ -72,19 +72,10 @@ void AppendCharacter(std::string& out, char32_t character) {
   }
 }
 
-// Whether `character` is a control character, which no page may hold.
-bool IsControl(char32_t character) {
-  return character < 0x20 || (character >= 0x7F && character < 0xA0);
-}
-
-bool IsValidUtf8(std::string_view text) {
-  char32_t character = 0;
-  for (size_t position = 0; position < text.size();) {
-    const size_t length = DecodeUtf8(text, position, character);
-    if (length == 0) return false;
-    position += length;
-  }
-  return true;
+// Whether `character` is a control character, which no page may hold:
+// a control byte, or one of Unicode's second set of them (U+0080-U+009F).
+bool IsControlCharacter(char32_t character) {
+  return character < 0x80 ? IsControlByte(static_cast<uint8_t>(character)) : character < 0xA0;
 }
 
 // "fE b0", with " k" when the colour blinks: the classes of a colour byte.
@@ -171,7 +162,7 @@ void AppendLegend(std::string& out) {
 // The chart of colour bytes 00-7F, each written in its own colours.
 void AppendChart(std::string& out) {
   out += "<table class=\"chart\">\n<thead><tr><th></th>";
-  for (char digit : std::string_view(kHexDigits)) {
+  for (char digit : kHexDigits) {
     out += "<th>";
     out += digit;
     out += "</th>";
@@ -207,7 +198,7 @@ void AppendKeysCell(std::string& out, const PagePrompt& prompt) {
     out += FormatDecimal(prompt.takesKeys);
     if (odd) {
       out += ", has ";
-      out += FormatDecimal(static_cast<int32_t>(prompt.keys.size()));
+      out += FormatDecimal(prompt.keys.size());
     }
     out += "</span>";
   }
@@ -217,22 +208,14 @@ void AppendKeysCell(std::string& out, const PagePrompt& prompt) {
 }  // namespace
 
 PagePrompt ReadPagePrompt(uint16_t number, std::string_view record) {
+  const PromptRecord read = ReadPromptRecord(record);
   PagePrompt prompt;
   prompt.number = number;
   prompt.takesKeys = ExpectedKeys(number);
-  if (record.empty()) return prompt;
-  prompt.colour = static_cast<uint8_t>(record[0]);
-  std::string_view body = record.substr(1);
-  if (!body.empty() && body.back() == kKeyMarker) {
-    body.remove_suffix(1);
-    prompt.keyed = true;
-    const size_t blank = body.find(' ');
-    if (blank != std::string_view::npos) {
-      prompt.keys = body.substr(0, blank);
-      body.remove_prefix(blank + 1);
-    }
-  }
-  prompt.text = body;
+  prompt.colour = read.colour;
+  prompt.keyed = read.keyed;
+  prompt.keys = read.keys;
+  prompt.text = read.text;
   return prompt;
 }
 
@@ -248,7 +231,7 @@ void AppendScreenText(std::string& out, std::string_view text) {
       out += "<br class=\"cr\" />";
     } else if (byte == '\n') {
       out += "<br class=\"lf\" />";
-    } else if (byte < 0x20 || byte == 0x7F) {
+    } else if (IsControlByte(byte)) {
       out += "<span class=\"c\">$";
       out += HexByte(byte);
       out += "</span>";
@@ -267,13 +250,13 @@ void AppendFileName(std::string& out, std::string_view name) {
     char32_t character = 0;
     for (size_t position = 0; position < name.size();) {
       position += DecodeUtf8(name, position, character);
-      AppendCharacter(out, IsControl(character) ? kReplacementCharacter : character);
+      AppendCharacter(out, IsControlCharacter(character) ? kReplacementCharacter : character);
     }
     return;
   }
   for (char byte : name) {
     const char32_t character = Cp437ToUnicode(static_cast<uint8_t>(byte));
-    AppendCharacter(out, IsControl(character) ? kReplacementCharacter : character);
+    AppendCharacter(out, IsControlCharacter(character) ? kReplacementCharacter : character);
   }
 }
 
@@ -295,7 +278,9 @@ void AppendPageHead(std::string& out, std::string_view fileName, std::string_vie
   out += heading;
   out += "</h1>\n<p>Every prompt as a caller's screen shows it once this text form is compiled into ";
   AppendFileName(out, languageName);
-  out += ". Made by LEXIMILL v1.0 /P.</p>\n"
+  out += ". Made by LEXIMILL v";
+  out += kVersionText;
+  out += " /P.</p>\n"
          "<h2>Colours</h2>\n"
          "<p>A colour byte is two hexadecimal digits, the background first and then the text: "
          "1F is white on blue. Add 8 to the first digit and the text blinks: "
@@ -321,7 +306,7 @@ void AppendPageRow(std::string& out, const PagePrompt& prompt) {
   out += "\"><td class=\"n\"><a href=\"#";
   out += anchor;
   out += "\">";
-  out += PadNumber3(prompt.number);
+  out += PaddedDecimal(prompt.number, 3);
   out += "</a></td><td class=\"a\">";
   out += HexByte(prompt.colour);
   out += "<br /><span class=\"d\">";

@@ -31,11 +31,9 @@ struct PagePrompt {
   std::string_view text;  // the text the caller sees
 };
 
-// Reads the record of prompt `number` as the board and Decompile read it:
-// the colour byte, then, when the record ends in KeyMarker, the keys up to
-// the first blank and the text after it (no blank: no keys, all text), or
-// else the text alone. An empty record has colour 00 and no text. The
-// views point into `record`, which must outlive the result.
+// Reads the record of prompt `number` as the board and Decompile read it
+// (ReadPromptRecord), with the keys the prompt takes. The views point into
+// `record`, which must outlive the result.
 PagePrompt ReadPagePrompt(uint16_t number, std::string_view record);
 
 // Appends the bytes of a screen text as HTML: CP437 bytes as their

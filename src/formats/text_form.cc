@@ -1,19 +1,18 @@
 #include "formats/text_form.h"
 
-#include <algorithm>
 #include <cstring>
 
+#include "codecs/byte_scan.h"
 #include "codecs/codecs.h"
-#include "codecs/words.h"
+#include "formats/language_file.h"
+#include "formats/prompt_line.h"
+#include "version.h"
 
 namespace {
 
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfFileByte = '\x1A';
-// The text form goes to the file in pieces of about this size; a whole
-// text form of a full language file is larger, and memory stays flat.
-constexpr size_t kWriteChunk = 65536;
 
 bool EndsLine(char byte) {
   return byte == kCarriageReturn || byte == kLineFeed || byte == kEndOfFileByte;
@@ -33,8 +32,7 @@ const char* FindLineStop(const char* begin, const char* end) {
 
 // Reads more into the empty buffer; sets `got` to what came.
 int ReadMore(TextFormReader& reader, size_t& got) {
-  int code = ReadInput(reader.file, reader.buffer.data() + reader.size,
-                       reader.buffer.size() - reader.size, got);
+  int code = ReadInput(*reader.file, reader.buffer.data() + reader.size, reader.buffer.size() - reader.size, got);
   if (code != 0) return code;
   reader.size += got;
   reader.drained = got == 0;
@@ -50,7 +48,7 @@ int Start(TextFormReader& reader) {
     int code = ReadMore(reader, got);
     if (code != 0) return code;
   }
-  if (reader.size >= 3 && std::memcmp(reader.buffer.data(), "\xEF\xBB\xBF", 3) == 0) {
+  if (reader.size >= 3 && std::memcmp(reader.bytes, "\xEF\xBB\xBF", 3) == 0) {
     reader.byteOrderMark = true;
     reader.position = 3;
   }
@@ -73,20 +71,16 @@ int Refill(TextFormReader& reader, bool& available) {
   return code;
 }
 
-// Writes out what is pending once it has grown to a chunk.
-int FlushWhenFull(TextFormWriter& writer) {
-  if (writer.pending.size() < kWriteChunk) return 0;
-  int code = WriteOutput(writer.file, writer.pending);
-  writer.pending.clear();
-  return code;
-}
-
 // The header block with "LINES=" and the count on line 6, each of its 24
-// lines followed by CR LF.
+// lines followed by CR LF. Its words are those the first text forms of the
+// format carried, kept letter for letter, their slips included
+// ("forground-color", "write then as", "Only a view can be changed"),
+// since sysops and their scripts know the file by them.
 std::string HeaderText(uint16_t promptCount) {
   const std::string stars = ";" + std::string(76, '*');
+  const std::string filler(1, kFillerChar);
   const std::string lines[] = {
-      "; LEXIMILL v1.0   The easy way to edit the RA language file.",
+      "; " + std::string(kTitleLine),
       ";",
       stars,
       "; We start with the number of actual lines. This is extra, but needed.",
@@ -97,9 +91,9 @@ std::string HeaderText(uint16_t promptCount) {
       ";   known: BbbbHfff or <1 bit: Blink><3 bits: background-color>",
       ";                      <1 bit: High-lighted><3 bits: forground-color>",
       ";",
-      "; All keys have a number at front of it. 0:\xB0\xB0\xB0\xB0\xB0\xB0 are not changeable.",
+      "; All keys have a number at front of it. 0:" + std::string(6, kFillerChar) + " are not changeable.",
       ";   The figure gives you the number of EXPECTED keys. Do not enter any other",
-      ";   number of keys. The gray background (\xB0=Alt-176) will be ignored.",
+      ";   number of keys. The gray background (" + filler + "=Alt-176) will be ignored.",
       ";",
       "; Use $ (Alt-36) to define characters in the ASCII-range of",
       ";     0 ..  31,  36 and 127. You have to write then as a hexadecimal figure.",
@@ -118,97 +112,46 @@ std::string HeaderText(uint16_t promptCount) {
 
 }  // namespace
 
-size_t NumberColumnWidth(uint16_t number) {
-  if (number < 1000) return 3;
-  size_t digits = 1;
-  for (uint16_t rest = number; rest >= 10; rest = static_cast<uint16_t>(rest / 10)) ++digits;
-  return digits < 3 ? 3 : digits;
+int WriteTextFormHeader(OutputFile& file, uint16_t promptCount) { return WriteOutput(file, HeaderText(promptCount)); }
+
+int WritePromptLine(OutputFile& file, uint16_t number, std::string_view record) {
+  // Room for the longest record a language file delivers, and the line end.
+  char line[PromptLineRoom(kLongestRecord) + 2];
+  std::string longLine;  // for a record longer than that, which no reader gives
+  const size_t room = PromptLineRoom(record.size()) + 2;
+  char* const start = room > sizeof line ? (longLine.resize(room), longLine.data()) : line;
+  char* end = PutPromptLine(start, number, record);
+  *end++ = kCarriageReturn;
+  *end++ = kLineFeed;
+  return WriteOutput(file, std::string_view(start, static_cast<size_t>(end - start)));
 }
 
 namespace {
 
-// AppendPromptLine, and the line's CR LF after it when `lineEnd` is set.
-void AppendLine(std::string& out, uint16_t number, uint8_t colour, std::string_view keysField,
-                std::string_view text, bool lineEnd) {
-  // The line is put together in one buffer and appended once: five digits,
-  // the colour and its blanks, ": ", the final "$20", CR LF, and three bytes
-  // for each byte of keys and text at the most.
-  constexpr size_t kFixed = 5 + 4 + 2 + 3 + 2;
-  char stackLine[kFixed + static_cast<size_t>(3) * 320];
-  std::string longLine;  // only for keys and text longer than a record holds
-  const size_t room = kFixed + 3 * (keysField.size() + text.size());
-  if (room > sizeof stackLine) longLine.resize(room);
-  char* const line = room > sizeof stackLine ? longLine.data() : stackLine;
-  char* next = line;
-  if (number <= 999) {
-    PutPadNumber3(number, next);
-    next += 3;
-  } else {
-    const std::string digits = FormatDecimal(number);
-    next = std::copy(digits.begin(), digits.end(), next);
-  }
-  *next++ = ' ';
-  PutHexByte(colour, next);
-  next += 2;
-  *next++ = ' ';
-  next = PutEscapedText(next, keysField);
-  *next++ = ':';
-  *next++ = ' ';
-  next = PutEscapedText(next, text);
-  if (!text.empty() && text.back() == ' ') {
-    next[-1] = '$';  // the last blank, written so that no editor strips it
-    *next++ = '2';
-    *next++ = '0';
-  }
-  if (lineEnd) {
-    *next++ = kCarriageReturn;
-    *next++ = kLineFeed;
-  }
-  out.append(line, static_cast<size_t>(next - line));
-}
-
-}  // namespace
-
-void AppendPromptLine(std::string& out, uint16_t number, uint8_t colour,
-                      std::string_view keysField, std::string_view text) {
-  AppendLine(out, number, colour, keysField, text, false);
-}
-
-int CreateTextForm(const std::string& name, TextFormWriter& writer) {
-  writer.pending.clear();
-  writer.pending.reserve(kWriteChunk + 1024);
-  return CreateOutput(name, writer.file);
-}
-
-int WriteTextFormHeader(TextFormWriter& writer, uint16_t promptCount) {
-  writer.pending += HeaderText(promptCount);
-  return FlushWhenFull(writer);
-}
-
-int WritePromptLine(TextFormWriter& writer, uint16_t number, uint8_t colour,
-                    std::string_view keysField, std::string_view text) {
-  AppendLine(writer.pending, number, colour, keysField, text, true);
-  return FlushWhenFull(writer);
-}
-
-int CommitTextForm(TextFormWriter& writer) {
-  int code = WriteOutput(writer.file, writer.pending);
-  writer.pending.clear();
-  if (code != 0) {
-    DiscardOutput(writer.file);
-    return code;
-  }
-  return CommitOutput(writer.file);
-}
-
-int OpenTextForm(const std::string& name, TextFormReader& reader) {
+void StartReader(TextFormReader& reader) {
   reader.position = 0;
   reader.size = 0;
   reader.drained = false;
   reader.started = false;
   reader.byteOrderMark = false;
   reader.linesRead = 0;
-  return OpenInput(name, reader.file);
+}
+
+}  // namespace
+
+void StartTextForm(InputFile& file, TextFormReader& reader) {
+  StartReader(reader);
+  reader.file = &file;
+  reader.bytes = reader.buffer.data();
+}
+
+void StartTextForm(std::string_view bytes, TextFormReader& reader) {
+  StartReader(reader);
+  reader.file = nullptr;
+  reader.bytes = bytes.data();
+  reader.size = bytes.size();
+  reader.drained = true;
+  (void)Start(reader);  // reads nothing, so it cannot fail
 }
 
 int ReadTextLine(TextFormReader& reader, TextLine& line) {
@@ -224,8 +167,8 @@ int ReadTextLine(TextFormReader& reader, TextLine& line) {
       if (!available) return 0;
     }
     // The bytes of the line that stand in the buffer, up to its end.
-    const char* begin = reader.buffer.data() + reader.position;
-    const char* end = reader.buffer.data() + reader.size;
+    const char* begin = reader.bytes + reader.position;
+    const char* end = reader.bytes + reader.size;
     const char* stop = FindLineStop(begin, end);
     const size_t room = kLongestRawLine - line.text.size();
     const size_t run = static_cast<size_t>(stop - begin);
@@ -240,7 +183,7 @@ int ReadTextLine(TextFormReader& reader, TextLine& line) {
     reader.position += run;
     if (stop != end) break;
   }
-  const char ender = reader.buffer[reader.position];
+  const char ender = reader.bytes[reader.position];
   if (ender == kEndOfFileByte) return 0;  // never consumed
   ++reader.position;
   if (ender == kLineFeed) {
@@ -253,13 +196,13 @@ int ReadTextLine(TextFormReader& reader, TextLine& line) {
     if (code != 0) return code;
     if (!available) return 0;
   }
-  if (reader.buffer[reader.position] == kLineFeed) ++reader.position;
+  if (reader.bytes[reader.position] == kLineFeed) ++reader.position;
   return 0;
 }
 
 int AtTextEnd(TextFormReader& reader, bool& atEnd) {
   bool available = reader.position < reader.size;
   int code = available ? 0 : Refill(reader, available);
-  atEnd = !available || reader.buffer[reader.position] == kEndOfFileByte;
+  atEnd = !available || reader.bytes[reader.position] == kEndOfFileByte;
   return code;
 }

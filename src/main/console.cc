@@ -2,17 +2,18 @@
 
 #include "codecs/codecs.h"
 #include "platform/process.h"
+#include "version.h"
 
 std::string BannerText() {
-  // Appended piece by piece: GCC 12 for 32-bit Windows takes `"..." +
-  // std::string` here for an overlapping copy (-Wrestrict), wrongly.
-  std::string banner = "LEXIMILL v";
-  banner += kVersionText;
-  banner += "   The easy way to edit the RA language file.\r\n\r\n";
+  std::string banner(kTitleLine);
+  banner += "\r\n\r\n";
   return banner;
 }
 
 std::string UsageText() {
+  // The words of the first tools of the format, kept letter for letter,
+  // their slips included ("/Compile <file> without the extension will", "at
+  // the time"), since sysops know the tool by them.
   return "\r\n"
          "Syntax : LEXIMILL /{Decompile|Compile} <file>\r\n"
          "\r\n"
@@ -59,29 +60,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
   return commandLine;
 }
 
-CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
-  WriteStandardOutput(BannerText());
-  CommandLine commandLine = ParseCommandLine(arguments, FileNamesAreCaseSensitive());
-  if (commandLine.showUsage) WriteStandardOutput(UsageText());
+void PrintUsage(const CommandLine& commandLine) {
+  WriteStandardOutput(UsageText());
   if (commandLine.unknownSwitch) {
     WriteStandardError(DiagnosticText({"LEXIMILL", 0, 0, Severity::kError, UnknownSwitchText(commandLine.switchText)}));
   }
-  return commandLine;
 }
 
 std::string UnknownSwitchText(std::string_view switchText) {
-  std::string quoted;
-  for (char byte : switchText) {
-    const unsigned char value = static_cast<unsigned char>(byte);
-    if (value < 0x20 || value == 0x7F) {
-      quoted += '$';
-      quoted += HexByte(value);
-    } else {
-      quoted += byte;
-    }
-  }
-  return "unknown switch \"" + quoted +
-         "\": expected /Decompile, /Compile or /Preview (any switch whose second character is D, C or P), or /? for help";
+  return "unknown switch " + QuoteText(switchText) +
+         ": expected /Decompile, /Compile or /Preview (any switch whose second character is D, C or P), or /? for help";
 }
 
 std::array<char, kProgressLineSize> ProgressText(uint16_t current, uint16_t count) {
@@ -111,8 +99,8 @@ std::string ErrorReportText(std::string_view name) {
 std::string DiagnosticText(const Diagnostic& diagnostic) {
   std::string text = diagnostic.file;
   if (diagnostic.line > 0) {
-    text += ':' + FormatDecimal(static_cast<int32_t>(diagnostic.line));
-    if (diagnostic.column > 0) text += ':' + FormatDecimal(static_cast<int32_t>(diagnostic.column));
+    text += ':' + FormatDecimal(diagnostic.line);
+    if (diagnostic.column > 0) text += ':' + FormatDecimal(diagnostic.column);
   }
   switch (diagnostic.severity) {
     case Severity::kError: text += ": error: "; break;
@@ -122,10 +110,9 @@ std::string DiagnosticText(const Diagnostic& diagnostic) {
   return text + diagnostic.message + '\n';
 }
 
-void CheckIoResult(int code, std::string_view name) {
-  if (code == 0) return;
-  WriteStandardOutput(ErrorReportText(name));
-  EndProcess(code);
+void EndRun(const ConversionResult& result) {
+  if (result.code != 0) WriteStandardOutput(ErrorReportText(result.name));
+  EndProcess(result.code);
 }
 
 void ConsoleReporter::Progress(uint16_t current, uint16_t count) {

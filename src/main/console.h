@@ -9,9 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/convert.h"
 #include "convert/reporter.h"
-
-inline constexpr std::string_view kVersionText = "1.0";
 
 enum class Mode { kNone, kDecompile, kCompile, kPreview };
 
@@ -28,7 +27,7 @@ struct CommandLine {
 // The two banner lines: the title and an empty line.
 std::string BannerText();
 
-// The twelve lines of the usage text.
+// The lines of the usage text.
 std::string UsageText();
 
 // The name without its extension, upper-cased. With `keepDirectoryCase`
@@ -43,11 +42,9 @@ std::string BaseName(std::string_view argument, bool keepDirectoryCase);
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
                              bool keepDirectoryCase);
 
-// Prints the banner, then the usage text when the argument count is wrong
-// or argument 1 asks for help or selects nothing; for an unknown switch it
-// also prints a diagnostic on standard error. Returns what the arguments
-// ask for.
-CommandLine ReadCommandLine(const std::vector<std::string>& arguments);
+// Prints the usage text, and for an unknown switch a diagnostic on
+// standard error that names it.
+void PrintUsage(const CommandLine& commandLine);
 
 // What the diagnostic for an argument 1 that selects no mode says.
 std::string UnknownSwitchText(std::string_view switchText);
@@ -62,16 +59,17 @@ std::array<char, kProgressLineSize> ProgressText(uint16_t current, uint16_t coun
 // "Created <fileName> with <number> language-prompts." and CR LF.
 std::string SummaryText(std::string_view fileName, uint16_t number);
 
-// CR LF, "Error occured with : " and the name, CR LF.
+// CR LF, "Error occured with : " and the name, CR LF. The words, and their
+// slip ("occured"), are those batch files and sysops have long matched.
 std::string ErrorReportText(std::string_view name);
 
 // "FILE:LINE:COLUMN: error: message" and LF, the form that editors jump to;
 // the line and the column are left out where they are 0.
 std::string DiagnosticText(const Diagnostic& diagnostic);
 
-// With code 0, returns at once. Otherwise prints the error report for
-// `name` and ends the process with `code` as its status.
-void CheckIoResult(int code, std::string_view name);
+// Ends the run with the result's code as its status; a failure first
+// prints the error report for the file it names.
+[[noreturn]] void EndRun(const ConversionResult& result);
 
 // Prints what a conversion reports: progress and summary lines on standard
 // output, diagnostics on standard error.

@@ -8,13 +8,24 @@
 #include "convert/preview.h"
 #include "convert/statuses.h"
 #include "main/console.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 namespace {
 
 // The preview page's name: the text form's, with ".HTM" for ".DAT".
-std::string PageName(const std::string& datName) {
-  return datName.substr(0, datName.size() - 4) + ".HTM";
+std::string PageName(const std::string& datName) { return datName.substr(0, datName.size() - 4) + ".HTM"; }
+
+// Runs the conversion that the command line selects.
+ConversionResult RunConversion(const CommandLine& commandLine, Reporter& reporter) {
+  switch (commandLine.mode) {
+    case Mode::kDecompile: return Decompile(commandLine.ralName, commandLine.datName, reporter);
+    case Mode::kCompile: return Compile(commandLine.datName, commandLine.ralName, reporter);
+    case Mode::kPreview:
+      return Preview(commandLine.datName, commandLine.ralName, PageName(commandLine.datName), reporter);
+    case Mode::kNone: break;
+  }
+  return {};
 }
 
 }  // namespace
@@ -23,18 +34,13 @@ int main(int argc, char** argv) {
   // A closed standard stream that cannot be filled would let a file the
   // run opens take its number: stop before any is opened.
   if (int code = PrepareProcess(); code != 0) EndProcess(code);
-  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-  const CommandLine commandLine = ReadCommandLine(arguments);
-  if (commandLine.unknownSwitch) EndProcess(kUnknownSwitch);
-  ConsoleReporter reporter;
-  ConversionResult result;
-  if (commandLine.mode == Mode::kDecompile && !commandLine.showUsage) {
-    result = Decompile(commandLine.ralName, commandLine.datName, reporter);
-  } else if (commandLine.mode == Mode::kCompile && !commandLine.showUsage) {
-    result = Compile(commandLine.datName, commandLine.ralName, reporter);
-  } else if (commandLine.mode == Mode::kPreview && !commandLine.showUsage) {
-    result = Preview(commandLine.datName, commandLine.ralName, PageName(commandLine.datName), reporter);
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+  WriteStandardOutput(BannerText());
+  const CommandLine commandLine = ParseCommandLine(arguments, FileNamesAreCaseSensitive());
+  if (commandLine.showUsage) {
+    PrintUsage(commandLine);
+    EndProcess(commandLine.unknownSwitch ? kUnknownSwitch : 0);
   }
-  CheckIoResult(result.code, result.name);
-  EndProcess(0);
+  ConsoleReporter reporter;
+  EndRun(RunConversion(commandLine, reporter));
 }

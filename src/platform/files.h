@@ -4,18 +4,25 @@
 // error code for the failure (errno on POSIX, GetLastError on Windows);
 // none of them throws, prints or ends the process.
 //
-// Output is never written in place: CreateOutput makes a new temporary file
-// beside the target, and only CommitOutput, after every byte is on disk,
-// renames it over the target. Until then the previous target is untouched,
-// and a failed run, an interrupted one or an OutputFile that goes out of
-// scope uncommitted removes the temporary file. The temporary file stands
-// beside the target and is named ".leximill-" and a few random characters;
-// one left behind by a run that could not clean up (SIGKILL, a power cut)
-// holds nothing of value and may be deleted.
+// The life of an output, and what each step guarantees:
 //
-// A replaced target is kept as its backup, the target's name and ".BAK",
-// linked (POSIX) or copied (Windows) before the new file takes its place,
-// so that there is no moment without the target.
+//   OutputFile output;
+//   int code = CreateOutput(target, output);  // a temporary file beside the target
+//   ... refuse a target that output.existing says is no regular file ...
+//   code = WriteOutput(output, bytes);        // as often as needed
+//   CommitOutcome done = CommitOutput(output, Backup::kKeep);
+//
+// Output is never written in place. Until CommitOutput has renamed the
+// temporary file over the target, the previous target is untouched; a
+// failed step, an interruption, or an OutputFile that goes out of scope
+// uncommitted removes the temporary file (DiscardOutput). The temporary
+// file stands beside the target and is named ".leximill-" and a few random
+// characters; one left behind by a run that could not clean up (SIGKILL,
+// a power cut) holds nothing of value and may be deleted.
+//
+// With Backup::kKeep a replaced target is kept as its backup, the
+// target's name and ".BAK", linked (POSIX) or copied (Windows) before the
+// new file takes its place, so that there is no moment without the target.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +42,15 @@ struct FileIdentity {
 inline bool SameFile(const FileIdentity& first, const FileIdentity& second) {
   return first.known && second.known && first.device == second.device && first.index == second.index;
 }
+
+// The directory part of `name`, as the system reads names: up to and with
+// its last "/" (POSIX), or its last "\", "/" or the ":" of a drive
+// (Windows, where the second byte of a double-byte character is never
+// taken for a separator); empty for a bare file name.
+std::string_view DirectoryPart(std::string_view name);
+
+// Whether file names on this system tell upper from lower case.
+bool FileNamesAreCaseSensitive();
 
 // A file open for reading. Closed when it goes out of scope.
 struct InputFile {
@@ -76,6 +92,9 @@ enum class TargetKind {
   kOther,        // a socket or another special file
 };
 
+// The bytes WriteOutput gathers before it hands them to the system.
+inline constexpr size_t kOutputChunk = 65536;
+
 // A temporary file that replaces `target` once committed. Discarded, with
 // the target as it was, when it goes out of scope uncommitted. Only one
 // output file is open at a time.
@@ -90,11 +109,11 @@ struct OutputFile {
   intptr_t handle = -1;
   std::string target;     // the file that CommitOutput replaces, symbolic links followed
   std::string temporary;  // the name of the file being written
-  uint32_t mode = 0;      // permission bits (Windows: attributes) the target will have
+  std::string pending;    // written bytes not yet handed to the system
+  uint32_t permissions = 0;  // POSIX: the permission bits the new file gets
+  uint32_t attributes = 0;   // Windows: the attributes the new file gets
   TargetKind existing = TargetKind::kNone;  // what stood at the target
   FileIdentity identity;  // of what stood there
-  std::string backup;     // the name the replaced file is kept under; "" for no backup
-  int backupError = 0;    // after the commit: why the backup could not be made, or 0
 };
 
 // Fails, before anything is created, with the code that a plain create of
@@ -110,15 +129,27 @@ struct OutputFile {
 // group; where it may not, the set-user-ID and set-group-ID bits are dropped.
 [[nodiscard]] int CreateOutput(const std::string& target, OutputFile& file);
 
-// Appends all of `bytes` to the temporary file.
+// Appends `bytes` to the temporary file. They are gathered and handed to
+// the system in chunks of about kOutputChunk bytes, the rest on commit; a
+// failure of any of those writes is returned by the call that made it.
 [[nodiscard]] int WriteOutput(OutputFile& file, std::string_view bytes);
 
-// Syncs and closes the temporary file, keeps the target under `backup`
-// (unless that is empty), and renames the temporary file over the target.
-// On failure the temporary file is removed and the target is as it was. A
-// backup that cannot be made does not fail the commit: its code is left in
-// `backupError`.
-[[nodiscard]] int CommitOutput(OutputFile& file);
+// Whether the commit keeps the file it replaces as its backup.
+enum class Backup { kNone, kKeep };
+
+// What CommitOutput did.
+struct CommitOutcome {
+  int code = 0;          // 0, or why the target was not replaced
+  std::string backup;    // the name the replaced file was to be kept under; "" for none
+  int backupError = 0;   // why it could not be kept there, or 0
+};
+
+// Writes out the gathered bytes, syncs and closes the temporary file, keeps
+// a replaced target under its backup name when `backup` asks for it, and
+// renames the temporary file over the target. On failure the temporary
+// file is removed and the target is as it was. A backup that cannot be
+// made does not fail the commit: its code is left in backupError.
+[[nodiscard]] CommitOutcome CommitOutput(OutputFile& file, Backup backup);
 
 // Closes and removes the temporary file; the target is as it was.
 void DiscardOutput(OutputFile& file);

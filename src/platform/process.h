@@ -1,5 +1,5 @@
-// The process as the operating system gives it: its set-up, its end, its
-// two standard streams, and how the system compares file names.
+// The process as the operating system gives it: its set-up, its end and
+// its two standard streams.
 #pragma once
 
 #include <string_view>
@@ -24,6 +24,3 @@ void WriteStandardOutput(std::string_view text);
 // Writes `text` to standard error at once, byte for byte, as
 // WriteStandardOutput does for standard output.
 void WriteStandardError(std::string_view text);
-
-// Whether file names on this system tell upper from lower case.
-bool FileNamesAreCaseSensitive();

@@ -1,5 +1,5 @@
 #include "codecs/codecs.h"
-#include "codecs/words.h"
+#include "codecs/byte_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +23,25 @@ TEST(FormatDecimalTest, Table) {
   for (const Row& row : rows) EXPECT_EQ(row.text, FormatDecimal(row.value)) << row.value;
 }
 
-TEST(PadNumber3Test, Table) {
-  struct Row { uint16_t number; const char* text; } rows[] = {
-      {0, "000"}, {7, "007"}, {42, "042"}, {999, "999"},
-      {1000, "100"}, {12345, "123"}, {65535, "655"},
+TEST(PaddedDecimalTest, Table) {
+  struct Row { uint32_t value; size_t digits; const char* text; } rows[] = {
+      {0, 3, "000"},   {7, 3, "007"},     {42, 3, "042"},     {999, 3, "999"},
+      {1000, 3, "1000"}, {65535, 3, "65535"},  // never cut: the digits it needs
+      {0, 1, "0"},     {5, 0, "5"},       {4294967295u, 1, "4294967295"}, {12, 6, "000012"},
   };
-  for (const Row& row : rows) EXPECT_EQ(row.text, PadNumber3(row.number)) << row.number;
+  for (const Row& row : rows) EXPECT_EQ(row.text, PaddedDecimal(row.value, row.digits)) << row.value;
+}
+
+TEST(QuoteTextTest, ControlBytesAsTheirHexAndACut) {
+  struct Row { std::string text; size_t longest; std::string quoted; } rows[] = {
+      {"COUNT=3", SIZE_MAX, "\"COUNT=3\""},
+      {"", SIZE_MAX, "\"\""},
+      {std::string("a\0\x01\x1F\x7F$\x80\xFF", 8), SIZE_MAX, "\"a$00$01$1F$7F$\x80\xFF\""},
+      {"\x1B[0m", SIZE_MAX, "\"$1B[0m\""},
+      {"abcdef", 4, "\"abcd...\""},
+      {"abcd", 4, "\"abcd\""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.quoted, QuoteText(row.text, row.longest));
 }
 
 TEST(HexByteTest, Table) {

@@ -64,7 +64,7 @@ TEST(RoundTripTest, GeneratedLanguageFilesComeBackUnchanged) {
       records.push_back(StableRecord(random, p, count <= 700 && random() % 8 == 0 ? 255 : longestText / 2));
     }
     Scratch scratch;
-    WriteWholeFile(scratch.Path("A.RAL"), BuildLanguageFile(records, SignatureBlock()));
+    WriteWholeFile(scratch.Path("A.RAL"), BuildLanguageFile(records));
     ASSERT_EQ(0, Decompile(scratch.Path("A.RAL"), scratch.Path("A.DAT"), reporter).code) << round;
     ASSERT_EQ(0, Compile(scratch.Path("A.DAT"), scratch.Path("B.RAL"), reporter).code) << round;
     EXPECT_EQ(records, ReadRecords(scratch.Path("B.RAL"))) << round;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(ExpectedKeysTest, RangeEndsAndNeighbours) {
@@ -18,24 +20,23 @@ TEST(ExpectedKeysTest, RangeEndsAndNeighbours) {
   for (const Row& row : rows) EXPECT_EQ(row.keys, ExpectedKeys(row.prompt)) << row.prompt;
 }
 
-TEST(ExpectedKeysTest, Totals) {
-  int keyed = 0;
-  int single = 0;
-  int byCount[8] = {};
-  for (uint32_t prompt = 0; prompt <= 65535; ++prompt) {
-    int keys = ExpectedKeys(static_cast<uint16_t>(prompt));
-    ASSERT_LE(keys, 6);
-    ++byCount[keys];
-    if (keys > 0) ++keyed;
-    if (keys == 1) ++single;
+// The whole table, written out here prompt by prompt: every number from 0
+// to 65535 takes the keys listed, and every number not listed takes none.
+TEST(ExpectedKeysTest, EveryPromptNumber) {
+  struct Listed { uint16_t first; uint16_t last; int keys; } listed[] = {
+      {1, 2, 1},     {57, 57, 1},   {68, 68, 3},   {115, 115, 3}, {199, 199, 4},
+      {264, 268, 1}, {289, 297, 1}, {326, 326, 2}, {327, 327, 1}, {409, 410, 1},
+      {424, 431, 1}, {445, 452, 1}, {459, 459, 1}, {462, 465, 1}, {561, 569, 1},
+      {603, 603, 6}, {608, 608, 3}, {610, 610, 3}, {612, 612, 3}, {622, 622, 6},
+      {627, 627, 2}, {631, 631, 3}, {654, 654, 2},
+  };
+  std::vector<int> keys(65536, 0);
+  for (const Listed& row : listed) {
+    for (uint32_t prompt = row.first; prompt <= row.last; ++prompt) keys[prompt] = row.keys;
   }
-  EXPECT_EQ(62, keyed);
-  EXPECT_EQ(50, single);
-  EXPECT_EQ(3, byCount[2]);
-  EXPECT_EQ(6, byCount[3]);
-  EXPECT_EQ(1, byCount[4]);
-  EXPECT_EQ(0, byCount[5]);
-  EXPECT_EQ(2, byCount[6]);
+  for (uint32_t prompt = 0; prompt <= 65535; ++prompt) {
+    ASSERT_EQ(keys[prompt], ExpectedKeys(static_cast<uint16_t>(prompt))) << prompt;
+  }
 }
 
 TEST(PlaceholderKeysTest, AsterisksAndABlank) {

@@ -30,8 +30,11 @@ TEST(OffsetCodecTest, EncodeIsTheSmallestSlotThatDecodesBack) {
   }
 }
 
-TEST(SignatureBlockTest, Layout) {
-  const std::string block = SignatureBlock();
+// The golden block, made by hand, has the layout of the block: title,
+// frame, rows; and it is the block the writer puts into every file.
+TEST(SignatureBlockTest, IsTheGoldenBlock) {
+  const std::string& block = kSignature;
+  EXPECT_EQ(block, SignatureBlock());
   ASSERT_EQ(kSignatureBlockSize, block.size());
   EXPECT_EQ("\n LEXMILL v.1.0 by Hanek Morveld \n\n", block.substr(0, 35));
   EXPECT_EQ("    \xC9" + std::string(66, '\xCD') + "\xBB\n", block.substr(35, 73));
@@ -87,15 +90,15 @@ TEST(LanguageWriterTest, WritesTheThreePromptFile) {
   const std::string bytes = WriteAll(kThreePrompts);
   ASSERT_EQ(871u, bytes.size());
   EXPECT_EQ(std::string("\x03\x00\x52\x03\x5E\x03\x64\x03", 8), bytes.substr(0, 8));
-  EXPECT_EQ(SignatureBlock(), bytes.substr(8, 839));
+  EXPECT_EQ(kSignature, bytes.substr(8, 839));
   EXPECT_EQ("\x0E\x59\x20\x43\x6F\x6E\x74\x69\x6E\x75\x65\xFF", bytes.substr(847, 12));
-  EXPECT_EQ(BuildLanguageFile(kThreePrompts, SignatureBlock()), bytes);
+  EXPECT_EQ(BuildLanguageFile(kThreePrompts), bytes);
 }
 
 TEST(LanguageWriterTest, SevenHundredPromptsStartAfterTheHead) {
   const std::string bytes = WriteAll(std::vector<std::string>(700, "\x07"));
   EXPECT_EQ(std::string("\xBC\x02\xC9\x08", 4), bytes.substr(0, 4));  // 700, slot 2249
-  EXPECT_EQ(SignatureBlock(), bytes.substr(1402, 839));
+  EXPECT_EQ(kSignature, bytes.substr(1402, 839));
   EXPECT_EQ(2241u + 700u, bytes.size());
 }
 
@@ -141,7 +144,7 @@ TEST(LanguageWriterTest, RefusesWhatTheOffsetsCannotHold) {
 
 TEST(LanguageReaderTest, ReadsTheThreePromptFile) {
   std::string fault;
-  EXPECT_EQ(kThreePrompts, ReadAll(BuildLanguageFile(kThreePrompts, SignatureBlock()), fault));
+  EXPECT_EQ(kThreePrompts, ReadAll(BuildLanguageFile(kThreePrompts), fault));
   EXPECT_EQ("", fault);
 }
 

@@ -57,34 +57,17 @@ TEST(FileNameTest, Utf8WhenValidElseCp437) {
   }
 }
 
-TEST(ReadPagePromptTest, RecordForms) {
-  struct Row {
-    uint16_t number;
-    std::string record;
-    uint8_t colour;
-    bool keyed;
-    std::string keys;
-    std::string text;
-  } rows[] = {
-      {1, "\x0EY More?\xFF", 0x0E, true, "Y", "More?"},
-      {68, "\x0EYNQ OK go\xFF", 0x0E, true, "YNQ", "OK go"},
-      {5, "\x07Hi\r\n", 0x07, false, "", "Hi\r\n"},
-      {5, "\x07", 0x07, false, "", ""},
-      {5, "", 0x00, false, "", ""},                       // an empty record: colour 00, no text
-      {1, "\x0E\xFF", 0x0E, true, "", ""},                 // bare keyed
-      {3, "\x0E" "abc\xFF", 0x0E, true, "", "abc"},        // keyed without a blank: all text
-      {3, "\x07" "ab \xFF", 0x07, true, "ab", ""},         // a keyless prompt's text ending in 0xFF
-      {1, "\x0E" "ABCDEFGH x\xFF", 0x0E, true, "ABCDEFGH", "x"},  // keys are never cut
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.record);
-    const PagePrompt prompt = ReadPagePrompt(row.number, row.record);
-    EXPECT_EQ(row.number, prompt.number);
-    EXPECT_EQ(row.colour, prompt.colour);
-    EXPECT_EQ(row.keyed, prompt.keyed);
-    EXPECT_EQ(row.keys, prompt.keys);
-    EXPECT_EQ(row.text, prompt.text);
-  }
+// A page prompt is its record as ReadPromptRecord reads it, with the keys
+// its number takes.
+TEST(ReadPagePromptTest, TheRecordAsReadAndTheKeysItTakes) {
+  const PagePrompt prompt = ReadPagePrompt(326, "\x1FYN Sure? \xFF");
+  EXPECT_EQ(326, prompt.number);
+  EXPECT_EQ(2, prompt.takesKeys);
+  EXPECT_EQ(0x1F, prompt.colour);
+  EXPECT_TRUE(prompt.keyed);
+  EXPECT_EQ("YN", prompt.keys);
+  EXPECT_EQ("Sure? ", prompt.text);
+  EXPECT_EQ(0, ReadPagePrompt(3, "\x07x").takesKeys);
 }
 
 TEST(PageRowTest, Rows) {

@@ -10,74 +10,59 @@
 
 namespace {
 
+const std::string kNoKeys = "0:\xB0\xB0\xB0\xB0\xB0\xB0";
+
 TEST(TextFormWriterTest, HeaderAndPromptLines) {
   Scratch scratch;
   const std::string name = scratch.Path("X.DAT");
-  TextFormWriter writer;
-  ASSERT_EQ(0, CreateTextForm(name, writer));
-  ASSERT_EQ(0, WriteTextFormHeader(writer, 650));
-  ASSERT_EQ(0, WritePromptLine(writer, 1, 0x0E, "1:Y\xB0\xB0\xB0\xB0\xB0", "More?"));
-  ASSERT_EQ(0, WritePromptLine(writer, 68, 0x0E, "3:YNQ\xB0\xB0\xB0", "OK"));
-  ASSERT_EQ(0, WritePromptLine(writer, 5, 0x07, "0:\xB0\xB0\xB0\xB0\xB0\xB0", "Hi\r\n"));
-  ASSERT_EQ(0, CommitTextForm(writer));
-  EXPECT_EQ(TextFormHeader(650) +
+  OutputFile file;
+  ASSERT_EQ(0, CreateOutput(name, file));
+  ASSERT_EQ(0, WriteTextFormHeader(file, 650));
+  ASSERT_EQ(0, WritePromptLine(file, 1, "\x0EY More?\xFF"));
+  ASSERT_EQ(0, WritePromptLine(file, 68, "\x0EYNQ OK\xFF"));
+  ASSERT_EQ(0, WritePromptLine(file, 5, "\x07Hi\r\n"));
+  ASSERT_EQ(0, CommitOutput(file, Backup::kNone).code);
+  EXPECT_EQ(Golden("header-650.txt") +
                 "001 0E 1:Y\xB0\xB0\xB0\xB0\xB0: More?\r\n"
                 "068 0E 3:YNQ\xB0\xB0\xB0: OK\r\n"
-                "005 07 0:\xB0\xB0\xB0\xB0\xB0\xB0: Hi$0D$0A\r\n",
+                "005 07 " + kNoKeys + ": Hi$0D$0A\r\n",
             ReadWholeFile(name));
 }
 
-// The line of a prompt, as AppendPromptLine writes it.
-std::string PromptLine(uint16_t number, uint8_t colour, std::string_view keysField, std::string_view text) {
-  std::string line;
-  AppendPromptLine(line, number, colour, keysField, text);
-  return line;
-}
-
-TEST(TextFormWriterTest, PromptLines) {
-  const std::string none = "0:\xB0\xB0\xB0\xB0\xB0\xB0";
-  struct Row { uint16_t number; std::string keysField; std::string text; std::string line; } rows[] = {
-      {999, none, "x", "999 07 " + none + ": x"},
-      {1000, none, "x", "1000 07 " + none + ": x"},      // the digits it needs; the columns shift
-      {32000, none, "x", "32000 07 " + none + ": x"},
-      // The count stays at position 8 however long the escaped keys become.
-      {1, "1:$\xB0\xB0\xB0\xB0\xB0", "x", "001 07 1:$24\xB0\xB0\xB0\xB0\xB0: x"},
-      // A final blank survives an editor that strips trailing blanks.
-      {5, none, "Hi  ", "005 07 " + none + ": Hi $20"},
-      {5, none, "Password: ", "005 07 " + none + ": Password:$20"},
-      {5, none, " ", "005 07 " + none + ": $20"},
-      {5, none, "\r\n ", "005 07 " + none + ": $0D$0A$20"},
-      {5, none, "", "005 07 " + none + ": "},  // no text: the line ends in ": "
-  };
-  for (const Row& row : rows) EXPECT_EQ(row.line, PromptLine(row.number, 0x07, row.keysField, row.text)) << row.number;
-}
-
-// A text form far larger than one write leaves the writer whole and in order.
+// A text form far larger than one chunk of the writer arrives whole and in
+// order.
 TEST(TextFormWriterTest, ALongTextFormArrivesWhole) {
   Scratch scratch;
-  TextFormWriter writer;
-  ASSERT_EQ(0, CreateTextForm(scratch.Path("X.DAT"), writer));
-  ASSERT_EQ(0, WriteTextFormHeader(writer, 2000));
+  OutputFile file;
+  ASSERT_EQ(0, CreateOutput(scratch.Path("X.DAT"), file));
+  ASSERT_EQ(0, WriteTextFormHeader(file, 2000));
   std::string expected = TextFormHeader(2000);
   const std::string text(200, 'x');
   for (uint16_t prompt = 1; prompt <= 2000; ++prompt) {
-    ASSERT_EQ(0, WritePromptLine(writer, prompt, 0x07, "0:\xB0\xB0\xB0\xB0\xB0\xB0", text));
-    expected += PromptLine(prompt, 0x07, "0:\xB0\xB0\xB0\xB0\xB0\xB0", text) + "\r\n";
+    ASSERT_EQ(0, WritePromptLine(file, prompt, "\x07" + text));
+    expected += NumberColumn(prompt) + " 07 " + kNoKeys + ": " + text + "\r\n";
   }
-  ASSERT_EQ(0, CommitTextForm(writer));
+  ASSERT_EQ(0, CommitOutput(file, Backup::kNone).code);
   EXPECT_EQ(expected, ReadWholeFile(scratch.Path("X.DAT")));
 }
 
 // Every line of `bytes` read with ReadTextLine, while the reader is not at
 // the end (at most `most`), and the one more read there; `atEnd` says
-// whether the reader then stood at the end.
+// whether the reader then stood at the end. The bytes are read from a file
+// and, for `inMemory`, from memory.
 std::vector<TextLine> ReadLines(const std::string& bytes, bool& atEnd, bool* byteOrderMark = nullptr,
-                                size_t most = 20) {
+                                size_t most = 20, bool inMemory = false) {
   Scratch scratch;
   WriteWholeFile(scratch.Path("X.DAT"), bytes);
+  InputFile file;
   TextFormReader reader;
   std::vector<TextLine> lines;
-  if (OpenTextForm(scratch.Path("X.DAT"), reader) != 0) return lines;
+  if (inMemory) {
+    StartTextForm(bytes, reader);
+  } else {
+    if (OpenInput(scratch.Path("X.DAT"), file) != 0) return lines;
+    StartTextForm(file, reader);
+  }
   TextLine line;
   for (size_t i = 0; i < most && AtTextEnd(reader, atEnd) == 0 && !atEnd; ++i) {
     if (ReadTextLine(reader, line) != 0) return lines;
@@ -112,9 +97,11 @@ TEST(ReadTextLineTest, LineEnds) {
       {"empty file", "", {""}},
   };
   for (const Row& row : rows) {
-    bool atEnd = false;
-    EXPECT_EQ(row.lines, Texts(ReadLines(row.bytes, atEnd))) << row.what;
-    EXPECT_TRUE(atEnd) << row.what;
+    for (bool inMemory : {false, true}) {
+      bool atEnd = false;
+      EXPECT_EQ(row.lines, Texts(ReadLines(row.bytes, atEnd, nullptr, 20, inMemory))) << row.what;
+      EXPECT_TRUE(atEnd) << row.what;
+    }
   }
 }
 
@@ -137,12 +124,14 @@ TEST(ReadTextLineTest, AByteOrderMarkIsNotPartOfTheFirstLine) {
       {"x\xEF\xBB\xBF", false, "x\xEF\xBB\xBF"},  // not at the start
   };
   for (const Row& row : rows) {
-    bool atEnd = false;
-    bool mark = false;
-    const std::vector<TextLine> lines = ReadLines(row.bytes, atEnd, &mark);
-    EXPECT_EQ(row.mark, mark) << row.first;
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(row.first, lines[0].text);
+    for (bool inMemory : {false, true}) {
+      bool atEnd = false;
+      bool mark = false;
+      const std::vector<TextLine> lines = ReadLines(row.bytes, atEnd, &mark, 20, inMemory);
+      EXPECT_EQ(row.mark, mark) << row.first;
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(row.first, lines[0].text);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "convert/statuses.h"
 #include "formats/hot_keys.h"
 #include "formats/language_file.h"
+#include "formats/prompt_record.h"
 #include "test_support.h"
 
 namespace {
@@ -303,10 +304,10 @@ std::string CheckRoundTrip(std::string_view bytes) {
   const std::vector<std::string> records = ConformingRecords(bytes.substr(bytes.empty() ? 0 : 1));
   if (!MeetsRoundTripConditions(records)) return "drawn records do not conform";
   ClearScratch();
-  const std::string signature = gap < 128 ? SignatureBlock() : std::string(gap - 128, '\xFF');
+  const std::string signature = gap < 128 ? kSignature : std::string(gap - 128, '\xFF');
   WriteWholeFile(Path("A.RAL"), BuildLanguageFile(records, signature));
   std::string flaw = RoundTrip(records);
-  if (flaw.empty() && ReadWholeFile(Path("B.RAL")) != BuildLanguageFile(records, SignatureBlock())) {
+  if (flaw.empty() && ReadWholeFile(Path("B.RAL")) != BuildLanguageFile(records)) {
     flaw = "round trip: language file not in the writer's layout";
   }
   return flaw.empty() ? LeftOverFiles() : flaw;

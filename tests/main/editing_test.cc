@@ -269,7 +269,7 @@ TEST_F(EditingTest, EveryEditCompilesAsMeantOrIsRefusedWhereItIs) {
       EXPECT_EQ(kPrevious, ReadWholeFile(scratch.Path("ENGLISH.RAL.BAK")));
       std::vector<std::string> records = sampleRecords;
       for (const auto& [prompt, record] : edit.changedRecords) records[static_cast<size_t>(prompt) - 1] = record;
-      EXPECT_TRUE(BuildLanguageFile(records, SignatureBlock()) == compiled) << "not the language file meant";
+      EXPECT_TRUE(BuildLanguageFile(records) == compiled) << "not the language file meant";
       EXPECT_EQ(kBanner + Progress(kSamplePrompts, kSamplePrompts) + SummaryLine("ENGLISH.RAL", kSamplePrompts),
                 result.output);
     } else {

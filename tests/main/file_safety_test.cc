@@ -19,11 +19,9 @@
 
 namespace {
 
-
 // A language file of `count` plain prompts of `size` bytes each.
 std::string LanguageFile(int count, size_t size) {
-  return BuildLanguageFile(std::vector<std::string>(static_cast<size_t>(count), std::string(size, 'x')),
-                           SignatureBlock());
+  return BuildLanguageFile(std::vector<std::string>(static_cast<size_t>(count), std::string(size, 'x')));
 }
 
 // Windows' own codes, which the Windows build returns.
@@ -79,8 +77,8 @@ std::vector<Cut> LanguageFileCuts(const std::string& bytes) {
 TEST(FileSafetyTest, AFullDiskAnywhereFailsWithEfbigAndKeepsTheTarget) {
   if (TestingWindowsBuild()) GTEST_SKIP() << "a file-size limit is a POSIX resource limit";
   const Conversion conversions[] = {
-      {"small decompile", {"/D", "x"}, "X.RAL", BuildLanguageFile(KeyedRecords(10, 20), SignatureBlock()), "X.DAT"},
-      {"large decompile", {"/D", "x"}, "X.RAL", BuildLanguageFile(KeyedRecords(300, 100), SignatureBlock()), "X.DAT"},
+      {"small decompile", {"/D", "x"}, "X.RAL", BuildLanguageFile(KeyedRecords(10, 20)), "X.DAT"},
+      {"large decompile", {"/D", "x"}, "X.RAL", BuildLanguageFile(KeyedRecords(300, 100)), "X.DAT"},
       {"small compile", {"/C", "x"}, "X.DAT", KeyedTextForm(10, 20), "X.RAL"},
       {"large compile", {"/C", "x"}, "X.DAT", KeyedTextForm(300, 100), "X.RAL"},
   };
@@ -281,7 +279,7 @@ TEST(FileSafetyTest, ALanguageFileCutAtEveryLengthIsRefusedOrConverted) {
 
 TEST(FileSafetyTest, ATextFormCutAtEveryLineIsRefusedOrCompiled) {
   Scratch scratch;
-  WriteWholeFile(scratch.Path("X.RAL"), BuildLanguageFile(MixedRecords(), SignatureBlock()));
+  WriteWholeFile(scratch.Path("X.RAL"), BuildLanguageFile(MixedRecords()));
   RunOptions options;
   options.arguments = {"/D", "x"};
   options.directory = scratch.directory;

@@ -32,7 +32,7 @@ bool HoldsTemporaryFile(const std::string& directory) {
   return false;
 }
 
-std::string LanguageFile() { return BuildLanguageFile(KeyedRecords(kPrompts, kTextSize), SignatureBlock()); }
+std::string LanguageFile() { return BuildLanguageFile(KeyedRecords(kPrompts, kTextSize)); }
 
 // The sample language file with slot `prompt` pointing back to offset 0,
 // which the reader refuses after showing the prompts before it.

@@ -16,9 +16,8 @@
 namespace {
 
 // The golden page of kThreePrompts, which `leximill /P three` writes as
-// THREE.HTM. When the page changes on purpose, write kThreePrompts to
-// THREE.DAT, run the program and put its THREE.HTM there.
-const std::string kGoldenPage = LEXIMILL_PREVIEW_GOLDEN;
+// THREE.HTM: tests/golden/THREE.HTM.
+const std::string kGoldenPage = "THREE.HTM";
 
 // One prompt with keys and a blank at its end; one with control bytes,
 // markup, quotes, CP437 box characters, a lone LF and a lone CR; and one
@@ -56,8 +55,7 @@ RunResult RunIn(const std::vector<std::string>& arguments, const std::string& di
 }
 
 TEST(PreviewTest, TheThreePromptPageIsTheGoldenPage) {
-  const std::string golden = ReadWholeFile(kGoldenPage);
-  ASSERT_NE("<missing>", golden) << kGoldenPage;
+  const std::string golden = Golden(kGoldenPage);
   Scratch scratch;
   WriteWholeFile(scratch.Path("THREE.DAT"), kThreePrompts);
   RunResult result = RunIn({"/P", "three"}, scratch.directory);
@@ -69,7 +67,7 @@ TEST(PreviewTest, TheThreePromptPageIsTheGoldenPage) {
 }
 
 TEST(PreviewTest, ModeNamesAndFiles) {
-  const std::string golden = ReadWholeFile(kGoldenPage);
+  const std::string golden = Golden(kGoldenPage);
   const std::string done = kBanner + Progress(3, 3) + SummaryLine("THREE.HTM", 3);
   const Files dat = {{"THREE.DAT", kThreePrompts}};
   const Files page = {{"THREE.DAT", kThreePrompts}, {"THREE.HTM", golden}};

@@ -51,9 +51,9 @@ std::string Lines(int count) {
   return lines;
 }
 
-std::string Ral(int count) { return BuildLanguageFile(Records(count), SignatureBlock()); }
+std::string Ral(int count) { return BuildLanguageFile(Records(count)); }
 std::string Ral(const std::vector<std::string>& records) {
-  return BuildLanguageFile(records, SignatureBlock());
+  return BuildLanguageFile(records);
 }
 std::string Dat(int count) { return TextFormHeader(count) + Lines(count); }
 

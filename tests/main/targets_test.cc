@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kPrompts = 3;
 
-std::string Language() { return BuildLanguageFile(KeyedRecords(kPrompts, 10), SignatureBlock()); }
+std::string Language() { return BuildLanguageFile(KeyedRecords(kPrompts, 10)); }
 
 // The text form that Decompile writes of Language(), and that Compile
 // turns back into it.

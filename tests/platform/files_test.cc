@@ -59,11 +59,36 @@ TEST(OutputFileTest, CommitReplacesTheTarget) {
   ASSERT_EQ(0, WriteOutput(file, "new "));
   ASSERT_EQ(0, WriteOutput(file, "bytes"));
   EXPECT_EQ(kPrevious, ReadWholeFile(scratch.Path("X.RAL")));  // until committed
-  ASSERT_EQ(0, CommitOutput(file));
+  const CommitOutcome outcome = CommitOutput(file, Backup::kKeep);
+  ASSERT_EQ(0, outcome.code);
   EXPECT_EQ("new bytes", ReadWholeFile(scratch.Path("X.RAL")));
-  EXPECT_EQ(0, file.backupError);
+  EXPECT_EQ(scratch.Path("X.RAL.BAK"), outcome.backup);
+  EXPECT_EQ(0, outcome.backupError);
   EXPECT_EQ(kPrevious, ReadWholeFile(scratch.Path("X.RAL.BAK")));  // the replaced file, kept
   EXPECT_EQ((std::vector<std::string>{"X.RAL", "X.RAL.BAK"}), ListDirectory(scratch.directory));
+}
+
+// Bytes written in pieces of every size, gathered into chunks or not,
+// reach the file whole and in order; without Backup::kKeep nothing is kept,
+// and a new target has nothing to keep.
+TEST(OutputFileTest, PiecesOfEverySizeArriveInOrder) {
+  Scratch scratch;
+  WriteWholeFile(scratch.Path("X.HTM"), kPrevious);
+  for (const char* name : {"X.HTM", "NEW.RAL"}) {
+    OutputFile file;
+    ASSERT_EQ(0, CreateOutput(scratch.Path(name), file));
+    std::string expected;
+    for (size_t size : {size_t{1}, kOutputChunk - 1, size_t{2}, kOutputChunk + 7, size_t{0}, 3 * kOutputChunk, size_t{5}}) {
+      const std::string piece(size, static_cast<char>('a' + expected.size() % 26));
+      expected += piece;
+      ASSERT_EQ(0, WriteOutput(file, piece));
+    }
+    const CommitOutcome outcome = CommitOutput(file, name[0] == 'X' ? Backup::kNone : Backup::kKeep);
+    ASSERT_EQ(0, outcome.code);
+    EXPECT_EQ("", outcome.backup);
+    EXPECT_TRUE(ReadWholeFile(scratch.Path(name)) == expected) << name;
+  }
+  EXPECT_EQ((std::vector<std::string>{"NEW.RAL", "X.HTM"}), ListDirectory(scratch.directory));
 }
 
 TEST(OutputFileTest, AnUncommittedFileLeavesTheTargetAsItWas) {

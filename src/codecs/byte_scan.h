@@ -1,5 +1,5 @@
-// The scan that the loops over every byte of a file share: where, in a
-// run of bytes, the first one stands that is below 0x20 or one of two
+// The byte scanner that the loops over every byte of a file share: where,
+// in a run of bytes, the first one stands that is below 0x20 or one of two
 // others. Sixteen bytes at a time with SSE2, which every x86-64 processor
 // has; eight at a time in a 64-bit word elsewhere; the last few alone.
 #pragma once
@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace words {
+namespace byte_scan {
 
 inline constexpr uint64_t kEveryByte = 0x0101010101010101u;
 inline constexpr uint64_t kEveryHighBit = 0x8080808080808080u;
@@ -40,7 +40,7 @@ constexpr uint64_t BytesEqual(uint64_t word, uint8_t value) {
   return BytesBelow(word ^ (kEveryByte * value), 1);
 }
 
-}  // namespace words
+}  // namespace byte_scan
 
 // The index of the first byte of bytes[0, size) that is below 0x20, or is
 // `one` or `other`; `size` when there is none.
@@ -60,9 +60,9 @@ inline size_t FirstBelowSpaceOr(const char* bytes, size_t size, uint8_t one, uin
   }
 #endif
   for (; i + 8 <= size; i += 8) {
-    const uint64_t word = words::LoadWord(bytes + i);
+    const uint64_t word = byte_scan::LoadWord(bytes + i);
     const uint64_t marks =
-        words::BytesBelow(word, 0x20) | words::BytesEqual(word, one) | words::BytesEqual(word, other);
+        byte_scan::BytesBelow(word, 0x20) | byte_scan::BytesEqual(word, one) | byte_scan::BytesEqual(word, other);
     if (marks != 0) return i + static_cast<size_t>(std::countr_zero(marks)) / 8;
   }
   for (; i < size; ++i) {

@@ -1,0 +1,316 @@
+#include "formats/prompt_line.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "codecs/codecs.h"
+#include "formats/hot_keys.h"
+#include "formats/language_file.h"
+#include "formats/prompt_record.h"
+#include "formats/text_form.h"
+
+namespace {
+
+// How much of a line a message quotes at most.
+constexpr size_t kLongestQuote = 40;
+
+// The keys column of a prompt without keys.
+constexpr std::string_view kNoKeysColumn = "0:\xB0\xB0\xB0\xB0\xB0\xB0";
+static_assert(kNoKeysColumn.size() == kKeysColumnWidth && kNoKeysColumn[2] == kFillerChar);
+
+// The names of the control bytes, for a message that names one.
+constexpr std::string_view kControlNames[32] = {
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "TAB", "LF",
+    "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+    "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+
+// "ESC, $1B": the name and the escaped form of a control byte.
+std::string ControlName(char byte) {
+  const unsigned char value = static_cast<unsigned char>(byte);
+  std::string name(value == 0x7F ? "DEL" : kControlNames[value]);
+  return name + ", $" + HexByte(value);
+}
+
+// "1 key" or "3 keys".
+std::string Keys(int count) { return FormatDecimal(count) + (count == 1 ? " key" : " keys"); }
+
+std::string Quote(std::string_view text) { return QuoteText(text, kLongestQuote); }
+
+// The keys column of a record, before escaping: the key count, ":", the
+// keys and filler, cut to kKeysColumnWidth; written at `out`, returns the end.
+char* PutKeysColumn(char* out, uint16_t number, std::string_view record, const PromptRecord& prompt) {
+  const int expected = ExpectedKeys(number);
+  std::string_view keys = prompt.keys;
+  int count = prompt.separated ? static_cast<int>(keys.size()) : -1;
+  std::string placeholder;
+  if (record.size() == 2 && expected > 0) {
+    // A bare keyed record: placeholders stand in for the keys it lacks.
+    placeholder = PlaceholderKeys(expected);
+    keys = std::string_view(placeholder).substr(0, placeholder.size() - 1);  // without its blank
+    count = expected;
+  }
+  char column[kKeysColumnWidth + 16];
+  char* end = column;
+  if (count < 0) {
+    *end++ = '-';
+    *end++ = '1';
+  } else {
+    end = PutPaddedDecimal(end, static_cast<uint32_t>(count), 1);
+  }
+  *end++ = ':';
+  end = std::copy_n(keys.data(), std::min(keys.size(), kKeysColumnWidth), end);
+  std::fill_n(end, 6, kFillerChar);
+  return PutEscapedText(out, std::string_view(column, kKeysColumnWidth));
+}
+
+// The number column of prompt `number`, or its value read; invalid when
+// the column does not hold a number.
+ParsedInteger ParseNumberColumn(std::string_view column) {
+  // The common three digits, read at once.
+  if (column.size() == 3 && column[0] >= '0' && column[0] <= '9' && column[1] >= '0' && column[1] <= '9' &&
+      column[2] >= '0' && column[2] <= '9') {
+    return {true, (column[0] - '0') * 100 + (column[1] - '0') * 10 + (column[2] - '0')};
+  }
+  return ParseInteger(column);
+}
+
+// The first word of `line` (up to a blank), as a message quotes what it
+// found instead of a number.
+std::string_view FirstWord(std::string_view line) {
+  const size_t blank = line.find(' ');
+  return line.substr(0, blank == std::string_view::npos ? line.size() : blank);
+}
+
+bool Fail(LineFinding& error, size_t index, std::string message) {
+  error.column = static_cast<uint32_t>(index + 1);
+  error.message = std::move(message);
+  return false;
+}
+
+// The first three digits of a number from 100 up (1000 gives "100"), as a
+// column of three digits would have cut it.
+std::string FirstThreeDigits(uint32_t number) {
+  while (number > 999) number /= 10;
+  return PaddedDecimal(number, 3);
+}
+
+std::string PromptName(uint16_t promptNumber) { return "prompt " + FormatDecimal(promptNumber); }
+
+// The number column: false unless it holds `promptNumber`, modulo 65536.
+bool CheckNumber(uint16_t promptNumber, std::string_view line, LineFinding& error) {
+  const std::string expected = "expected " + PromptName(promptNumber);
+  if (line.empty()) {
+    return Fail(error, 0, expected + ", found an empty line (empty lines may only follow the last prompt)");
+  }
+  const size_t width = NumberColumnWidth(promptNumber);
+  const ParsedInteger number = ParseNumberColumn(line.substr(0, width));
+  if (!number.valid) {
+    // A word longer than the column shows what the line is; a shorter one
+    // is shown with the column's blanks, which may be what is wrong.
+    const std::string_view word = FirstWord(line);
+    const std::string_view column = line.substr(0, width);
+    const std::string hint = promptNumber > 999 && word == FirstThreeDigits(promptNumber)
+                                 ? " (prompt numbers from 1000 up take all their digits)"
+                                 : "";
+    return Fail(error, 0,
+                expected + " in columns 1 to " + FormatDecimal(width) + ", found " +
+                    Quote(word.size() > width ? word : column) + hint);
+  }
+  // Taken modulo 65536, as every number of the text form is.
+  const uint16_t found = static_cast<uint16_t>(number.value);
+  if (found == promptNumber) return true;
+  return Fail(error, 0,
+              expected + ", found " + FormatDecimal(found) +
+                  (found > promptNumber ? " (a line deleted or moved?)" : " (a line repeated or moved?)"));
+}
+
+// The colour's two digits, at `colourAt`.
+bool ParseColour(uint16_t promptNumber, std::string_view line, size_t colourAt, uint8_t& colour,
+                 LineFinding& error) {
+  if (line.size() < colourAt + 2) {
+    return Fail(error, line.size() < colourAt ? line.size() : colourAt,
+                PromptName(promptNumber) + ": the line ends before its colour, two hex digits at columns " +
+                    FormatDecimal(colourAt + 1) + " and " + FormatDecimal(colourAt + 2));
+  }
+  if (ParseHexPair(line[colourAt], line[colourAt + 1], colour)) return true;
+  return Fail(error, colourAt,
+              PromptName(promptNumber) + ": expected the colour as two hex digits, found " +
+                  Quote(line.substr(colourAt, 2)));
+}
+
+// Where the keys of a keyed line end, from the keys column on: `keysText`
+// up to its ": " (or up to a final ":", whose blank an editor stripped),
+// and where the text begins.
+bool FindKeysEnd(uint16_t promptNumber, std::string_view line, size_t keysAt, std::string_view& keysText,
+                 size_t& textAt, LineFinding& error) {
+  const std::string_view region = line.substr(keysAt);
+  const size_t end = region.find(": ");
+  if (end != std::string_view::npos) {
+    keysText = region.substr(0, end);
+    textAt = keysAt + end + 2;
+    return true;
+  }
+  if (region.back() == ':') {
+    keysText = region.substr(0, region.size() - 1);
+    textAt = line.size();
+    return true;
+  }
+  const size_t colon = region.find(':');
+  std::string hint;
+  if (colon != std::string_view::npos) {
+    hint = " (a blank missing after the colon at column " + FormatDecimal(keysAt + colon + 1) + "?)";
+  }
+  return Fail(error, keysAt, PromptName(promptNumber) + ": the keys column does not end in \": \"" + hint);
+}
+
+// The keys of a keyed line (filler and blanks dropped), from the keys
+// column on, put into the record with the blank after them; false when the
+// keys column has no end or holds what no key can be.
+bool ParseKeyed(uint16_t promptNumber, int keyCount, std::string_view line, size_t keysAt,
+                PromptLine& parsed, size_t& textAt) {
+  if (line.size() <= keysAt) {
+    return Fail(parsed.error, keysAt, PromptName(promptNumber) + " takes " + Keys(keyCount) + ": the line ends before them");
+  }
+  std::string_view keysText;
+  if (!FindKeysEnd(promptNumber, line, keysAt, keysText, textAt, parsed.error)) return false;
+  const size_t control = FirstControlByte(keysText);
+  if (control < keysText.size()) {
+    return Fail(parsed.error, keysAt + control,
+                PromptName(promptNumber) + ": a raw control byte (" + ControlName(keysText[control]) +
+                    ") among the keys; write it as $" + HexByte(static_cast<uint8_t>(keysText[control])));
+  }
+  std::string& keys = parsed.keys;
+  keys.clear();
+  (void)AppendUnescaped(keys, keysText);  // its control bytes were looked for above
+  // Neither the filler nor a blank can be a key.
+  keys.erase(std::remove_if(keys.begin(), keys.end(), [](char key) { return key == kFillerChar || key == ' '; }),
+             keys.end());
+  if (keys.size() != static_cast<size_t>(keyCount)) {
+    const std::string found = keys.empty() ? "none" : FormatDecimal(keys.size()) + " (" + Quote(EscapeText(keys)) + ")";
+    const std::string hint = keys.find(':') != std::string::npos ? " (a blank missing after the keys column's colon?)" : "";
+    return Fail(parsed.error, keysAt, PromptName(promptNumber) + " takes " + Keys(keyCount) + ", found " + found + hint);
+  }
+  parsed.record += keys;
+  parsed.record += kKeySeparator;
+  return true;
+}
+
+// Where the text of a line without keys begins, after its keys column;
+// false when the ": " after the keys column is not where it belongs.
+bool ParseKeyless(uint16_t promptNumber, std::string_view line, size_t keysAt, size_t& textAt,
+                  LineFinding& error) {
+  const size_t separator = keysAt + kKeysColumnWidth;
+  textAt = std::min(separator + 2, line.size());
+  // A line that ends before its text has an empty one, whatever its keys
+  // column holds; one that ends in the ":" has lost the blank after it.
+  if (line.size() <= separator ||
+      (line[separator] == ':' && (line.size() == separator + 1 || line[separator + 1] == ' '))) {
+    return true;
+  }
+  return Fail(error, separator,
+              PromptName(promptNumber) + " takes no keys: expected \": \" at columns " + FormatDecimal(separator + 1) +
+                  " and " + FormatDecimal(separator + 2) + ", found " + Quote(line.substr(separator, 2)) +
+                  " (the columns shifted: a filler dropped or added, or a character of more than one byte?)");
+}
+
+// The keys column of a keyed line: the figure of its key count, then keys.
+bool ParseKeysColumn(uint16_t promptNumber, int keyCount, std::string_view line, size_t keysAt,
+                     PromptLine& parsed, size_t& textAt) {
+  if (keyCount == 0) return ParseKeyless(promptNumber, line, keysAt, textAt, parsed.error);
+  if (line.size() <= keysAt) {
+    return Fail(parsed.error, line.size(),
+                PromptName(promptNumber) + " takes " + Keys(keyCount) + ": the line ends before its key count");
+  }
+  if (line[keysAt] != static_cast<char>('0' + keyCount)) {
+    return Fail(parsed.error, keysAt,
+                PromptName(promptNumber) + " takes " + Keys(keyCount) + ": expected the figure " +
+                    FormatDecimal(keyCount) + ", found " + Quote(line.substr(keysAt, 1)));
+  }
+  // The colon after the figure is not examined; the keys follow it.
+  return ParseKeyed(promptNumber, keyCount, line, keysAt + 2, parsed, textAt);
+}
+
+}  // namespace
+
+size_t NumberColumnWidth(uint16_t number) {
+  size_t digits = 3;
+  for (uint32_t bound = 1000; number >= bound && bound <= 10000; bound *= 10) ++digits;
+  return digits;
+}
+
+char* PutPromptLine(char* out, uint16_t number, std::string_view record) {
+  const PromptRecord prompt = ReadPromptRecord(record);
+  out = PutPaddedDecimal(out, number, 3);
+  *out++ = ' ';
+  out = PutHexByte(out, prompt.colour);
+  *out++ = ' ';
+  if (prompt.keyed) {
+    out = PutKeysColumn(out, number, record, prompt);
+  } else {
+    out = std::copy(kNoKeysColumn.begin(), kNoKeysColumn.end(), out);
+  }
+  *out++ = ':';
+  *out++ = ' ';
+  // A bare keyed record's placeholders come with no text.
+  const std::string_view text = prompt.keyed && record.size() == 2 ? std::string_view() : prompt.text;
+  out = PutEscapedText(out, text);
+  if (!text.empty() && text.back() == ' ') {
+    out[-1] = '$';  // the last blank, written so that no editor strips it
+    *out++ = '2';
+    *out++ = '0';
+  }
+  return out;
+}
+
+void AppendPromptLine(std::string& out, uint16_t number, std::string_view record) {
+  const size_t start = out.size();
+  out.resize(start + PromptLineRoom(record.size()));
+  char* end = PutPromptLine(out.data() + start, number, record);
+  out.resize(static_cast<size_t>(end - out.data()));
+}
+
+LineFinding OverlongLineFinding() {
+  return {static_cast<uint32_t>(kLongestTextLine + 1),
+          "the line is longer than " + FormatDecimal(kLongestTextLine) + " characters"};
+}
+
+bool ParseLinesLine(std::string_view line, uint16_t& promptCount, LineFinding& error) {
+  constexpr std::string_view kExpected = "expected \"LINES=\" and the number of prompts, found ";
+  if (line.empty()) return Fail(error, 0, std::string(kExpected) + "an empty line");
+  if (UpperCase(line.substr(0, 6)) != "LINES=") return Fail(error, 0, std::string(kExpected) + Quote(line));
+  const ParsedInteger count = ParseInteger(line.substr(6));
+  constexpr std::string_view kRange = "LINES= takes the number of prompts, from 0 to 65535, found ";
+  if (!count.valid) return Fail(error, 6, std::string(kRange) + Quote(line.substr(6)));
+  if (count.value < 0 || count.value > 65535) return Fail(error, 6, std::string(kRange) + FormatDecimal(count.value));
+  promptCount = static_cast<uint16_t>(count.value);
+  return true;
+}
+
+bool ParsePromptLine(uint16_t promptNumber, std::string_view line, PromptLine& parsed) {
+  parsed.record.clear();
+  parsed.warned = false;
+  if (!CheckNumber(promptNumber, line, parsed.error)) return false;
+  // The colour's two digits stand after the number and one blank.
+  const size_t colourAt = NumberColumnWidth(promptNumber) + 1;
+  uint8_t colour = 0;
+  if (!ParseColour(promptNumber, line, colourAt, colour, parsed.error)) return false;
+  parsed.record.assign(1, static_cast<char>(colour));
+  const int keyCount = ExpectedKeys(promptNumber);
+  size_t textAt = 0;
+  // The keys column stands after the colour and one blank.
+  if (!ParseKeysColumn(promptNumber, keyCount, line, colourAt + 3, parsed, textAt)) return false;
+  const std::string_view text = line.substr(textAt);
+  const size_t control = AppendUnescaped(parsed.record, text);
+  if (control < text.size()) {
+    parsed.warned = true;
+    parsed.warning.column = static_cast<uint32_t>(textAt + control + 1);
+    parsed.warning.message = PromptName(promptNumber) + ": a raw control byte (" + ControlName(text[control]) +
+                             ") in the text is kept as it stands; write it as $" +
+                             HexByte(static_cast<uint8_t>(text[control])) + " to make it visible";
+  }
+  if (keyCount > 0) parsed.record += kKeyMarker;
+  if (parsed.record.size() <= kLongestRecord) return true;
+  return Fail(parsed.error, textAt,
+              PromptName(promptNumber) + " holds " + FormatDecimal(parsed.record.size()) +
+                  " bytes; colour, keys and text may hold 255 at most");
+}

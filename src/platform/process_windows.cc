@@ -1,0 +1,109 @@
+// The process on Windows: its set-up, its Ctrl-C handler, its end and its
+// standard streams. An interruption or an early end removes the pending
+// temporary file of the file layer (pending_windows.h).
+#include "platform/pending_windows.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/process.h"
+
+char pendingTemporary[kLongestTemporaryName];
+HANDLE pendingHandle = INVALID_HANDLE_VALUE;
+
+namespace {
+
+// The most bytes that one console write moves: old consoles refuse large ones.
+constexpr size_t kLargestConsoleWrite = 16384;
+
+// Held while a temporary file is created, renamed or removed and its name
+// recorded, so that the interruption handler, which runs on a thread of its
+// own, never misses a file that exists. A flag set and cleared with
+// interlocked exchanges: it needs no initialisation and cannot fail, so the
+// handler may take it at any moment, and it ends the process holding it.
+LONG volatile pendingLock = 0;
+
+// Runs on a thread of its own on Ctrl-C, Ctrl-Break or when the console
+// closes: removes the temporary file and, with the lock still held so that
+// the main thread creates or renames nothing more, ends the process at once
+// with the status of a program that Ctrl-C ended. Ending it here, rather
+// than through the system's own handler, leaves no run that was cut short
+// with a status that looks like success.
+BOOL WINAPI OnInterruption(DWORD event) {
+  static_cast<void>(event);
+  LockPending();
+  RemovePendingTemporary(false);
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return FALSE;  // reached only should the process fail to end
+}
+
+// Writes all of `text` to the standard handle `which`, or as much as a
+// closed or broken stream takes.
+void WriteStream(DWORD which, std::string_view text) {
+  HANDLE stream = GetStdHandle(which);
+  if (stream == nullptr || stream == INVALID_HANDLE_VALUE) return;  // no console: text lost
+  while (!text.empty()) {
+    DWORD written = 0;
+    const DWORD size = static_cast<DWORD>(text.size() < kLargestConsoleWrite ? text.size() : kLargestConsoleWrite);
+    if (!WriteFile(stream, text.data(), size, &written, nullptr) ||
+        written == 0) {
+      return;  // a closed or broken console loses the text, nothing more
+    }
+    text.remove_prefix(written);
+  }
+}
+
+}  // namespace
+
+void LockPending() {
+  while (InterlockedCompareExchange(&pendingLock, 1, 0) != 0) Sleep(1);
+}
+
+void UnlockPending() { InterlockedExchange(&pendingLock, 0); }
+
+void RemovePendingTemporary(bool closeHandle) {
+  if (closeHandle && pendingHandle != INVALID_HANDLE_VALUE) {
+    CloseHandle(pendingHandle);  // the file is removed next in any case
+  }
+  pendingHandle = INVALID_HANDLE_VALUE;
+  if (pendingTemporary[0] != '\0') {
+    DeleteFileA(pendingTemporary);  // nothing more can be done when this fails
+  }
+  pendingTemporary[0] = '\0';
+}
+
+void WriteStandardOutput(std::string_view text) { WriteStream(STD_OUTPUT_HANDLE, text); }
+
+void WriteStandardError(std::string_view text) { WriteStream(STD_ERROR_HANDLE, text); }
+
+int PrepareProcess() {
+  // A name on an empty or unready drive fails with its code instead of
+  // waiting on a message box.
+  // SetErrorMode returns the mode it replaces, which is then kept as well.
+  const UINT quiet = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
+  SetErrorMode(SetErrorMode(quiet) | quiet);
+  // WriteStandardOutput passes bytes straight to WriteFile; binary mode makes any
+  // output of the C runtime itself just as byte-exact. Without a standard
+  // output there is nothing to set, and a failure leaves only that runtime
+  // output translated.
+  HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (console != nullptr && console != INVALID_HANDLE_VALUE && _fileno(stdout) >= 0) {
+    _setmode(_fileno(stdout), _O_BINARY);
+  }
+  // Should this fail, an interruption ends the run as it would anyway, only
+  // without removing the temporary file.
+  SetConsoleCtrlHandler(OnInterruption, TRUE);
+  return 0;
+}
+
+void EndProcess(int status) {
+  LockPending();
+  RemovePendingTemporary(true);
+  UnlockPending();
+  std::exit(status);
+}
+
