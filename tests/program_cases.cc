@@ -13,10 +13,7 @@ void RunCase(const Case& row) {
   SCOPED_TRACE(row.name);
   Scratch scratch;
   CreateFiles(scratch.directory, row.before);
-  RunOptions options;
-  options.arguments = row.arguments;
-  options.directory = scratch.directory;
-  RunResult result = RunProgram(options);
+  RunResult result = RunIn(scratch.directory, row.arguments);
   const bool windows = TestingWindowsBuild();
   int status = windows && row.windows.status != kSameOnWindows ? row.windows.status : row.status;
   EXPECT_EQ(status, result.status);

@@ -194,6 +194,17 @@ RunResult RunProgram(const RunOptions& options) {
   return result;
 }
 
+RunOptions InDirectory(const std::string& directory, const std::vector<std::string>& arguments) {
+  RunOptions options;
+  options.arguments = arguments;
+  options.directory = directory;
+  return options;
+}
+
+RunResult RunIn(const std::string& directory, const std::vector<std::string>& arguments) {
+  return RunProgram(InDirectory(directory, arguments));
+}
+
 bool CanHideDevices() {
   pid_t child = fork();
   if (child < 0) return false;

@@ -37,8 +37,15 @@ struct RunResult {
   std::string errors;    // standard error
 };
 
+// The options of a run of `arguments` in `directory`, its console a pipe,
+// for a test to set more of them.
+RunOptions InDirectory(const std::string& directory, const std::vector<std::string>& arguments);
+
 // Runs the program to its end.
 RunResult RunProgram(const RunOptions& options);
+
+// RunProgram(InDirectory(directory, arguments)).
+RunResult RunIn(const std::string& directory, const std::vector<std::string>& arguments);
 
 // A run started by StartProgram that FinishProgram has not yet waited for.
 struct RunningProgram {

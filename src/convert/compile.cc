@@ -325,14 +325,7 @@ Compiled CompileTextForm(TextFormReader& reader, const CompileNames& names, Repo
 
 ConversionResult Compile(const std::string& datName, const std::string& ralName, Reporter& reporter) {
   ConversionFiles files;
-  ConversionResult result = OpenSource(files, datName);
-  if (result.code != 0) return result;
-  // Created before the text form is read, so that a target that cannot be
-  // written is reported first, before any line of the text form.
-  if ((result = CreateTarget(files, ralName, reporter)).code != 0) return result;
-  TextFormReader reader;
-  StartTextForm(files.input, reader);
-  const Compiled compiled = CompileTextForm(reader, {datName, ralName}, reporter);
+  const Compiled compiled = CompileToTarget(files, {datName, ralName}, ralName, reporter);
   if (compiled.result.code != 0) return compiled.result;
   // The whole file in one write, once every record is known.
   if (const int code = WriteOutput(files.output, compiled.language.bytes); code != 0) return {code, ralName};

@@ -48,16 +48,9 @@ ConversionResult WritePage(std::string_view bytes, const std::string& datName, c
 ConversionResult Preview(const std::string& datName, const std::string& ralName, const std::string& htmName,
                          Reporter& reporter) {
   ConversionFiles files;
-  ConversionResult result = OpenSource(files, datName);
-  if (result.code != 0) return result;
-  // Created before the text form is read, so that a page that cannot be
-  // written is reported first, before any line of the text form.
-  if ((result = CreateTarget(files, htmName, reporter)).code != 0) return result;
-  TextFormReader reader;
-  StartTextForm(files.input, reader);
-  const Compiled compiled = CompileTextForm(reader, {datName, ralName}, reporter);
+  const Compiled compiled = CompileToTarget(files, {datName, ralName}, htmName, reporter);
   if (compiled.result.code != 0) return compiled.result;
-  result = WritePage(compiled.language.bytes, datName, ralName, htmName, files.output);
+  const ConversionResult result = WritePage(compiled.language.bytes, datName, ralName, htmName, files.output);
   if (result.code != 0) return result;
   // A page is derived from its text form: it needs no backup.
   return CommitTarget(files, Backup::kNone, compiled.language.promptCount, reporter);

@@ -2,6 +2,7 @@
 
 #include "codecs/codecs.h"
 #include "convert/statuses.h"
+#include "formats/text_form.h"
 
 namespace {
 
@@ -47,6 +48,18 @@ ConversionResult CreateTarget(ConversionFiles& files, const std::string& targetN
   }
   if (code != 0) return {code, targetName};
   return {};
+}
+
+Compiled CompileToTarget(ConversionFiles& files, const CompileNames& names, const std::string& targetName,
+                         Reporter& reporter) {
+  ConversionResult result = OpenSource(files, names.datName);
+  if (result.code != 0) return {result, {}};
+  // Created before the text form is read, so that a target that cannot be
+  // written is reported first, before any line of the text form.
+  if ((result = CreateTarget(files, targetName, reporter)).code != 0) return {result, {}};
+  TextFormReader reader;
+  StartTextForm(files.input, reader);
+  return CompileTextForm(reader, names, reporter);
 }
 
 ConversionResult CommitTarget(ConversionFiles& files, Backup backup, uint16_t count, Reporter& reporter) {

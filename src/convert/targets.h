@@ -36,6 +36,13 @@ struct ConversionFiles {
 [[nodiscard]] ConversionResult CreateTarget(ConversionFiles& files, const std::string& targetName,
                                             Reporter& reporter);
 
+// The first steps of Compile and Preview: opens the text form
+// names.datName, creates the target `targetName` (refused, as
+// CreateTarget refuses, before any line is read), and compiles the text
+// form in memory (CompileTextForm). `files` keeps both open for the commit.
+[[nodiscard]] Compiled CompileToTarget(ConversionFiles& files, const CompileNames& names,
+                                       const std::string& targetName, Reporter& reporter);
+
 // Commits the output over the target, keeping the replaced file as its
 // backup when `backup` asks for it (a backup that cannot be made is a
 // warning), then reports the summary: the target written with `count`

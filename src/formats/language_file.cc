@@ -4,9 +4,9 @@
 
 namespace {
 
-// The signature block's words are those the first language files of the
-// format carried, kept letter for letter ("LEXMILL", "v.1.0"), since the
-// files that boards load have them; only its last line of text is ours.
+// The signature block is the format's own: the language files boards load
+// carry these words letter for letter ("LEXMILL", "v.1.0"); only its last
+// line of text is ours.
 constexpr std::string_view kSignatureTitle = " LEXMILL v.1.0 by Hanek Morveld ";
 // That line: 62 bytes, which say what the file is.
 constexpr std::string_view kOwnLine = "A RemoteAccess 2.x language file, compiled from its text form.";

@@ -116,7 +116,8 @@ bool CheckNumber(uint16_t promptNumber, std::string_view line, LineFinding& erro
                 expected + " in columns 1 to " + FormatDecimal(width) + ", found " +
                     Quote(word.size() > width ? word : column) + hint);
   }
-  // Taken modulo 65536, as every number of the text form is.
+  // Read as a 16-bit number, its value modulo 65536, as the readers of the
+  // format read this column.
   const uint16_t found = static_cast<uint16_t>(number.value);
   if (found == promptNumber) return true;
   return Fail(error, 0,

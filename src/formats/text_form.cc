@@ -72,10 +72,10 @@ int Refill(TextFormReader& reader, bool& available) {
 }
 
 // The header block with "LINES=" and the count on line 6, each of its 24
-// lines followed by CR LF. Its words are those the first text forms of the
-// format carried, kept letter for letter, their slips included
-// ("forground-color", "write then as", "Only a view can be changed"),
-// since sysops and their scripts know the file by them.
+// lines followed by CR LF. Fixed text: sysops know the file by it and
+// their scripts look for its lines, so its words stay letter for letter,
+// their slips included ("forground-color", "write then as", "Only a view
+// can be changed").
 std::string HeaderText(uint16_t promptCount) {
   const std::string stars = ";" + std::string(76, '*');
   const std::string filler(1, kFillerChar);

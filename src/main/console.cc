@@ -11,9 +11,9 @@ std::string BannerText() {
 }
 
 std::string UsageText() {
-  // The words of the first tools of the format, kept letter for letter,
-  // their slips included ("/Compile <file> without the extension will", "at
-  // the time"), since sysops know the tool by them.
+  // Fixed text: sysops' notes and batch files quote it, so its words stay
+  // letter for letter, their slips included ("without the extension will"
+  // without the comma of the line above it, "at the time").
   return "\r\n"
          "Syntax : LEXIMILL /{Decompile|Compile} <file>\r\n"
          "\r\n"

@@ -67,4 +67,51 @@ TEST(ConversionReportTest, ProgressSummaryAndRefusal) {
   }
 }
 
+// Compiling is lines in and a language file out: a text form in memory
+// gives the language file built, or the refusal and what it says, with no
+// file touched.
+TEST(CompileTextFormTest, LinesInLanguageFileOut) {
+  const std::string three = KeyedTextForm(3, 4);
+  struct Row {
+    const char* what;
+    std::string textForm;
+    int code;
+    std::vector<std::string> records;  // of the language file built, when code is 0
+    std::vector<std::string> diagnostics;  // "LINE:COLUMN severity message", in order
+  } rows[] = {
+      {"three prompts", three, 0, KeyedRecords(3, 4), {}},
+      {"UTF-8 with its byte-order mark", "\xEF\xBB\xBFLINES=1\r\n001 07 1:\xC3\xBC\xE2\x96\x91: M\xC3\xBCller\r\n", 0,
+       {"\x07\x81 M\x81ller\xFF"}, {}},
+      {"no prompts", "LINES=0\n", 0, {}, {}},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", kMalformedTextForm, {},
+       {"1:0 error the file is empty; expected \"LINES=\" and the number of prompts",
+        "1:0 note the file is read as UTF-8, as its byte-order mark says"}},
+      {"a raw tab, kept with a warning", "LINES=1\n001 07 1:K: a\tb\n", 0, {"\x07K a\tb\xFF"},
+       {"2:14 warning prompt 1: a raw control byte (TAB, $09) in the text is kept as it stands; write it as $09 "
+        "to make it visible"}},
+      {"a line deleted", "LINES=2\r\n" + three.substr(three.find("002")), kMalformedTextForm, {},
+       {"2:1 error expected prompt 1, found 2 (a line deleted or moved?)"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TextFormReader reader;
+    StartTextForm(row.textForm, reader);
+    RecordingReporter reporter;
+    const Compiled compiled = CompileTextForm(reader, {"X.DAT", "X.RAL"}, reporter);
+    EXPECT_EQ(row.code, compiled.result.code);
+    if (row.code == 0) {
+      EXPECT_TRUE(BuildLanguageFile(row.records) == compiled.language.bytes);
+    }
+    std::vector<std::string> diagnostics;
+    for (const Diagnostic& diagnostic : reporter.diagnostics) {
+      const char* severity = diagnostic.severity == Severity::kError     ? "error"
+                             : diagnostic.severity == Severity::kWarning ? "warning"
+                                                                         : "note";
+      diagnostics.push_back(std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column) + " " +
+                            severity + " " + diagnostic.message);
+    }
+    EXPECT_EQ(row.diagnostics, diagnostics);
+  }
+}
+
 }  // namespace

@@ -228,9 +228,7 @@ class EditingTest : public testing::Test {
     Scratch scratch;
     sample_ = new std::string(ReadWholeFile(LEXIMILL_SAMPLE));
     WriteWholeFile(scratch.Path("ENGLISH.RAL"), *sample_);
-    RunOptions options;
-    options.arguments = {"/D", "english"};
-    options.directory = scratch.directory;
+    RunOptions options = InDirectory(scratch.directory, {"/D", "english"});
     const RunResult result = RunProgram(options);
     if (result.status != 0) std::abort();
     textForm_ = new std::string(ReadWholeFile(scratch.Path("ENGLISH.DAT")));
@@ -255,10 +253,7 @@ TEST_F(EditingTest, EveryEditCompilesAsMeantOrIsRefusedWhereItIs) {
     const std::string edited = edit.apply(*textForm_);
     WriteWholeFile(scratch.Path("ENGLISH.DAT"), edited);
     WriteWholeFile(scratch.Path("ENGLISH.RAL"), kPrevious);
-    RunOptions options;
-    options.arguments = {"/C", "english"};
-    options.directory = scratch.directory;
-    const RunResult result = RunProgram(options);
+    const RunResult result = RunIn(scratch.directory, {"/C", "english"});
     EXPECT_EQ(edit.status, result.status);
     EXPECT_TRUE(edited == ReadWholeFile(scratch.Path("ENGLISH.DAT"))) << "the text form changed";
     const std::string compiled = ReadWholeFile(scratch.Path("ENGLISH.RAL"));

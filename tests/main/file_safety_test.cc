@@ -34,9 +34,7 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 
 // Runs the conversion in `scratch` with the file-size limit (-1 for none).
 RunResult Convert(const Scratch& scratch, const Conversion& conversion, long fileSizeLimit) {
-  RunOptions options;
-  options.arguments = conversion.arguments;
-  options.directory = scratch.directory;
+  RunOptions options = InDirectory(scratch.directory, conversion.arguments);
   options.fileSizeLimit = fileSizeLimit;
   return RunProgram(options);
 }
@@ -147,9 +145,7 @@ TEST(FileSafetyTest, PermissionsOfNewAndReplacedTargets) {
   if (TestingWindowsBuild()) GTEST_SKIP() << "Windows files have no POSIX modes";
   Scratch scratch;
   WriteWholeFile(scratch.Path("X.RAL"), LanguageFile(3, 10));
-  RunOptions options;
-  options.arguments = {"/D", "x"};
-  options.directory = scratch.directory;
+  RunOptions options = InDirectory(scratch.directory, {"/D", "x"});
   mode_t mask = umask(027);
   RunResult result = RunProgram(options);
   umask(mask);
@@ -171,9 +167,7 @@ TEST(FileSafetyTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
   mkdir(scratch.Path("real").c_str(), 0755);
   WriteWholeFile(scratch.Path("real/X.DAT"), kPrevious);
   ASSERT_EQ(0, symlink("real/X.DAT", scratch.Path("X.DAT").c_str()));
-  RunOptions options;
-  options.arguments = {"/D", "x"};
-  options.directory = scratch.directory;
+  RunOptions options = InDirectory(scratch.directory, {"/D", "x"});
   ASSERT_EQ(0, RunProgram(options).status);
   struct stat status;
   ASSERT_EQ(0, lstat(scratch.Path("X.DAT").c_str(), &status));
@@ -225,10 +219,7 @@ TEST(FileSafetyTest, FullDiskFailsWithItsCodeAndKeepsTheTarget) {
     ASSERT_EQ(row.inputBytes, ReadWholeFile(disk.Path(row.input)));
     ASSERT_EQ(kPrevious, ReadWholeFile(disk.Path(row.target)));
     FillDisk(disk.Path("FILLER"));
-    RunOptions options;
-    options.arguments = row.arguments;
-    options.directory = disk.directory;
-    RunResult result = RunProgram(options);
+    RunResult result = RunIn(disk.directory, row.arguments);
     EXPECT_EQ(TestingWindowsBuild() ? kWindowsDiskFull : ENOSPC, result.status);
     EXPECT_TRUE(EndsWith(result.output, ErrorReport(row.target))) << result.output;
     EXPECT_EQ("", result.errors);
@@ -251,9 +242,7 @@ TEST(FileSafetyTest, ALanguageFileCutAtEveryLengthIsRefusedOrConverted) {
   // A short signature block keeps the file, and so the sweep, small.
   const std::string whole = BuildLanguageFile(MixedRecords(), "SIG");
   Scratch scratch;
-  RunOptions options;
-  options.arguments = {"/D", "x"};
-  options.directory = scratch.directory;
+  RunOptions options = InDirectory(scratch.directory, {"/D", "x"});
   for (size_t length = 0; length <= whole.size(); ++length) {
     SCOPED_TRACE("length " + std::to_string(length));
     WriteWholeFile(scratch.Path("X.RAL"), whole.substr(0, length));
@@ -280,9 +269,7 @@ TEST(FileSafetyTest, ALanguageFileCutAtEveryLengthIsRefusedOrConverted) {
 TEST(FileSafetyTest, ATextFormCutAtEveryLineIsRefusedOrCompiled) {
   Scratch scratch;
   WriteWholeFile(scratch.Path("X.RAL"), BuildLanguageFile(MixedRecords()));
-  RunOptions options;
-  options.arguments = {"/D", "x"};
-  options.directory = scratch.directory;
+  RunOptions options = InDirectory(scratch.directory, {"/D", "x"});
   ASSERT_EQ(0, RunProgram(options).status);
   const std::string whole = ReadWholeFile(scratch.Path("X.DAT"));
   options.arguments = {"/C", "x"};

@@ -110,9 +110,7 @@ TEST(InterruptionTest, ASignalInTheMiddleKeepsTheTargetAndLeavesNoTemporaryFile)
       Scratch scratch;
       WriteWholeFile(scratch.Path(conversion.input), conversion.inputBytes);
       WriteWholeFile(scratch.Path(conversion.target), kPrevious);
-      RunOptions options;
-      options.arguments = conversion.arguments;
-      options.directory = scratch.directory;
+      RunOptions options = InDirectory(scratch.directory, conversion.arguments);
       options.console = Console::kStalledPipe;
       RunningProgram running = StartProgram(options);
       EXPECT_TRUE(WaitUntilConsoleIsFull(running));
@@ -153,7 +151,9 @@ struct FileSizeLimit {
   long bytes = -1;
 };
 
-struct ConsoleRow {
+// A run whose console may be broken: its arguments, the files before it,
+// and its status with a working console.
+struct ConsoleRun {
   const char* what;
   std::vector<std::string> arguments;
   Files before;
@@ -163,12 +163,10 @@ struct ConsoleRow {
 
 // Runs the row in a scratch directory of its own with the given console;
 // `after` is what the directory then holds.
-RunResult RunWithConsole(const ConsoleRow& row, Console console, Files& after) {
+RunResult RunWithConsole(const ConsoleRun& row, Console console, Files& after) {
   Scratch scratch;
   CreateFiles(scratch.directory, row.before);
-  RunOptions options;
-  options.arguments = row.arguments;
-  options.directory = scratch.directory;
+  RunOptions options = InDirectory(scratch.directory, row.arguments);
   options.fileSizeLimit = row.limit.bytes;
   options.console = console;
   RunResult result = RunProgram(options);
@@ -177,10 +175,12 @@ RunResult RunWithConsole(const ConsoleRow& row, Console console, Files& after) {
 }
 
 // Each conversion runs once with a working console, then with each broken
-// one: the status and the files must be the same, and no signal may end it.
+// one: the status, standard error and the files must be the same, and no
+// signal may end it.
 TEST(BrokenConsoleTest, ARunEndsAsItWouldWithAWorkingConsole) {
-  const ConsoleRow rows[] = {
+  const ConsoleRun rows[] = {
       {"decompile", {"/D", "x"}, {{"X.RAL", LanguageFile()}, {"X.DAT", kPrevious}}, 0},
+      {"decompile of a missing file", {"/D", "none"}, {}, ENOENT},
       {"decompile of a corrupt file", {"/D", "x"}, {{"X.RAL", CorruptLanguageFile(400)}, {"X.DAT", kPrevious}},
        kCorruptLanguageFile},
       {"compile", {"/C", "x"}, {{"X.DAT", TextForm()}, {"X.RAL", kPrevious}}, 0},
@@ -195,14 +195,14 @@ TEST(BrokenConsoleTest, ARunEndsAsItWouldWithAWorkingConsole) {
       {"pipe closed before the run", Console::kEarlyClosedPipe},
       {"pipe closed after one byte", Console::kHeadPipe},
   };
-  for (const ConsoleRow& row : rows) {
+  for (const ConsoleRun& row : rows) {
     SCOPED_TRACE(row.what);
     if (row.limit.bytes >= 0 && TestingWindowsBuild()) continue;  // a POSIX resource limit
     Files expected;
     RunResult working = RunWithConsole(row, Console::kPipe, expected);
-    EXPECT_EQ(row.status, working.status);
-    // Two files, and the replaced target's backup where the run succeeded.
-    EXPECT_EQ(row.status == 0 ? 3u : 2u, expected.size()) << "a file was left behind";
+    EXPECT_EQ(row.status, working.status);  // ENOENT is also what Windows calls a missing file
+    // The files before, and the replaced target's backup where the run succeeded.
+    EXPECT_EQ(row.before.size() + (row.status == 0 ? 1 : 0), expected.size()) << "a file was left behind";
     for (const auto& broken : consoles) {
       SCOPED_TRACE(std::string("console ") + broken.what);
       // Under wine the Windows program's standard handles stand on the Unix
@@ -213,6 +213,7 @@ TEST(BrokenConsoleTest, ARunEndsAsItWouldWithAWorkingConsole) {
       RunResult result = RunWithConsole(row, broken.console, after);
       EXPECT_EQ(working.status, result.status);
       EXPECT_EQ(0, result.signal);
+      EXPECT_EQ(working.errors, result.errors);
       EXPECT_TRUE(expected == after) << "the files differ";
       if (broken.console == Console::kHeadPipe) {
         EXPECT_EQ("L", result.output);
@@ -229,18 +230,16 @@ TEST(BrokenConsoleTest, WithoutDevNullNoConsoleTextReachesTheFiles) {
   if (!CanHideDevices()) GTEST_SKIP() << "needs a mount namespace of its own, which needs root";
   const std::string lines = TextForm();
   const std::string decompiled = TextFormHeader(kPrompts) + lines.substr(lines.find("\r\n") + 2);
-  const ConsoleRow rows[] = {
+  const ConsoleRun rows[] = {
       {"decompile", {"/D", "x"}, {{"X.RAL", LanguageFile()}}, 0},
       {"compile", {"/C", "x"}, {{"X.DAT", decompiled}}, 0},
   };
   const Files after = {{"X.RAL", LanguageFile()}, {"X.DAT", decompiled}};
-  for (const ConsoleRow& row : rows) {
+  for (const ConsoleRun& row : rows) {
     SCOPED_TRACE(row.what);
     Scratch scratch;
     CreateFiles(scratch.directory, row.before);
-    RunOptions options;
-    options.arguments = row.arguments;
-    options.directory = scratch.directory;
+    RunOptions options = InDirectory(scratch.directory, row.arguments);
     options.console = Console::kClosedWithInput;
     options.withoutDevices = true;
     RunResult result = RunProgram(options);

@@ -46,10 +46,9 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
   }
 }
 
-RunResult RunIn(const std::vector<std::string>& arguments, const std::string& directory, long fileSizeLimit = -1) {
-  RunOptions options;
-  options.arguments = arguments;
-  options.directory = directory;
+// A run in `directory` whose files may grow to `fileSizeLimit` bytes.
+RunResult RunLimited(const std::string& directory, const std::vector<std::string>& arguments, long fileSizeLimit) {
+  RunOptions options = InDirectory(directory, arguments);
   options.fileSizeLimit = fileSizeLimit;
   return RunProgram(options);
 }
@@ -58,7 +57,7 @@ TEST(PreviewTest, TheThreePromptPageIsTheGoldenPage) {
   const std::string golden = Golden(kGoldenPage);
   Scratch scratch;
   WriteWholeFile(scratch.Path("THREE.DAT"), kThreePrompts);
-  RunResult result = RunIn({"/P", "three"}, scratch.directory);
+  RunResult result = RunIn(scratch.directory, {"/P", "three"});
   EXPECT_EQ(0, result.status);
   EXPECT_EQ(kBanner + Progress(3, 3) + SummaryLine("THREE.HTM", 3), result.output);
   EXPECT_EQ("", result.errors);
@@ -94,7 +93,7 @@ TEST(PreviewTest, ModeNamesAndFiles) {
 TEST(PreviewTest, NoPromptsGiveAPageWithAnEmptyTable) {
   Scratch scratch;
   WriteWholeFile(scratch.Path("X.DAT"), "LINES=0\r\n");
-  RunResult result = RunIn({"/P", "x"}, scratch.directory);
+  RunResult result = RunIn(scratch.directory, {"/P", "x"});
   EXPECT_EQ(0, result.status);
   EXPECT_EQ(kBanner + SummaryLine("X.HTM", 0), result.output);
   const std::string page = ReadWholeFile(scratch.Path("X.HTM"));
@@ -102,6 +101,41 @@ TEST(PreviewTest, NoPromptsGiveAPageWithAnEmptyTable) {
   EXPECT_NE(std::string::npos, page.find("<h1>X.DAT: 0 language-prompts</h1>"));
   const std::string end = "<tbody>\n</tbody>\n</table>\n</body>\n</html>\n";
   EXPECT_EQ(page.size() - end.size(), page.rfind(end));
+}
+
+// Every row's number shows whole, as the text form writes it: 1000 and
+// 1001 are not taken for 100.
+TEST(PreviewTest, EveryPromptNumberShowsWhole) {
+  Scratch scratch;
+  WriteWholeFile(scratch.Path("X.DAT"), KeyedTextForm(1001, 1));
+  ASSERT_EQ(0, RunIn(scratch.directory, {"/P", "x"}).status);
+  const std::string page = ReadWholeFile(scratch.Path("X.HTM"));
+  size_t rows = 0;
+  for (size_t at = page.find("<tr id=\"p"); at != std::string::npos; at = page.find("<tr id=\"p", at + 1)) {
+    ++rows;
+    // Appended piece by piece: GCC 12 takes `"..." + std::string` here for
+    // an overlapping copy (-Wrestrict), wrongly.
+    std::string anchor = "p";
+    anchor += std::to_string(rows);
+    std::string head = "<tr id=\"";
+    head.append(anchor).append("\"><td class=\"n\"><a href=\"#").append(anchor).append("\">");
+    head.append(NumberColumn(rows)).append("</a>");
+    EXPECT_EQ(head, page.substr(at, head.size()));
+  }
+  EXPECT_EQ(1001u, rows);
+  EXPECT_NE(std::string::npos, page.find("<a href=\"#p1001\">1001</a>"));
+}
+
+// The heading names the text form without its directory, as the system
+// reads names: on POSIX systems a colon is a character of the name.
+TEST(PreviewTest, TheHeadingNamesTheFileAsTheSystemReadsNames) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "on Windows a colon ends a drive, and no name holds one";
+  Scratch scratch;
+  WriteWholeFile(scratch.Path("A:B.DAT"), kThreePrompts);
+  ASSERT_EQ(0, RunIn(scratch.directory, {"/P", "a:b"}).status);
+  const std::string page = ReadWholeFile(scratch.Path("A:B.HTM"));
+  EXPECT_NE(std::string::npos, page.find("<h1>A:B.DAT: 3 language-prompts</h1>"));
+  EXPECT_NE(std::string::npos, page.find("compiled into A:B.RAL."));
 }
 
 // The prompt lines of KeyedTextForm, without its LINES= line.
@@ -145,11 +179,11 @@ TEST(PreviewTest, RefusesWhatCompileRefusesTheSameWay) {
     if (row.dat) before["X.DAT"] = *row.dat;
     Scratch compiled;
     CreateFiles(compiled.directory, before);
-    const RunResult compile = RunIn({"/C", "x"}, compiled.directory);
+    const RunResult compile = RunIn(compiled.directory, {"/C", "x"});
     ASSERT_NE(0, compile.status);
     Scratch previewed;
     CreateFiles(previewed.directory, before);
-    const RunResult preview = RunIn({"/P", "x"}, previewed.directory);
+    const RunResult preview = RunIn(previewed.directory, {"/P", "x"});
     EXPECT_EQ(compile.status, preview.status);
     EXPECT_EQ(compile.output, preview.output);
     EXPECT_EQ(compile.errors, preview.errors);
@@ -164,20 +198,20 @@ TEST(PreviewTest, APageCutShortKeepsThePreviousPage) {
   Scratch scratch;
   const std::string dat = KeyedTextForm(300, 100);
   WriteWholeFile(scratch.Path("X.DAT"), dat);
-  ASSERT_EQ(0, RunIn({"/P", "x"}, scratch.directory).status);
+  ASSERT_EQ(0, RunIn(scratch.directory, {"/P", "x"}).status);
   const std::string finished = ReadWholeFile(scratch.Path("X.HTM"));
   ASSERT_GT(finished.size(), 65536u + 8192u) << "the page must take more than one write";
   for (const size_t limit : {size_t{0}, size_t{4096}, size_t{65536}, finished.size() - 1}) {
     SCOPED_TRACE(limit);
     WriteWholeFile(scratch.Path("X.HTM"), kPrevious);
-    const RunResult result = RunIn({"/P", "x"}, scratch.directory, static_cast<long>(limit));
+    const RunResult result = RunLimited(scratch.directory, {"/P", "x"}, static_cast<long>(limit));
     EXPECT_EQ(EFBIG, result.status);
     EXPECT_EQ(kBanner + Progress(300, 300) + ErrorReport("X.HTM"), result.output);
     EXPECT_EQ(kPrevious, ReadWholeFile(scratch.Path("X.HTM")));
     EXPECT_EQ((std::vector<std::string>{"X.DAT", "X.HTM"}), ListDirectory(scratch.directory));
   }
   WriteWholeFile(scratch.Path("X.HTM"), kPrevious);
-  EXPECT_EQ(0, RunIn({"/P", "x"}, scratch.directory, static_cast<long>(finished.size())).status);
+  EXPECT_EQ(0, RunLimited(scratch.directory, {"/P", "x"}, static_cast<long>(finished.size())).status);
   EXPECT_EQ(finished, ReadWholeFile(scratch.Path("X.HTM")));
 }
 

@@ -177,7 +177,7 @@ std::vector<Case> CompileCases() {
   const std::string trailing = Text(1, line1 + ";end\r\n\r\n;more\r\n\x1Agarbage after the end mark");
   std::string forms = "lines=12\r\n" + Lines(8) + "009 07 0:" + kF6 + ": Prompt 9\r\n" + " 10 07 0:" + kF6 +
                       ": Prompt 10\r\n" + "+11 07 0:" + kF6 + ": Prompt 11\r\n" + "$0C 07 0:" + kF6 + ": Prompt 12\r\n";
-  // Keys written on a prompt that takes none are dropped, as ever.
+  // Keys written on a prompt that takes none are dropped.
   const std::string keysOnKeyless = Text(3, line1 + line2 + "003 07 1:Q\xB0\xB0\xB0\xB0\xB0: Prompt 3\r\n");
   std::string lineFeeds = Dat(3);
   for (size_t at = lineFeeds.find("\r\n"); at != std::string::npos; at = lineFeeds.find("\r\n", at)) {
@@ -290,37 +290,6 @@ std::vector<Case> CompileCases() {
                             "65280, the last at which a record may begin") +
                      Diagnostic("X.DAT", 257, 1, "note", "prompt 256 is here")),
   };
-}
-
-// A console that is closed, full or no longer read loses the text only: the
-// status and the files are those of a run whose console is read.
-TEST(ProgramTest, ConsoleThatCannotBeWritten) {
-  struct ConsoleRow { const char* what; Console console; } consoles[] = {
-      {"standard output closed", Console::kClosed},
-      {"standard output full", Console::kDevFull},
-      {"pipe closed unread", Console::kEarlyClosedPipe},
-  };
-  struct Run { std::vector<std::string> arguments; Files before; int status; Files after; } runs[] = {
-      {{"/D", "x"}, {{"X.RAL", Ral(650)}, {"X.DAT", kPrevious}}, 0, Plus(Both(650), "X.DAT.BAK", kPrevious)},
-      {{"/C", "x"}, {{"X.DAT", Dat(650)}, {"X.RAL", kPrevious}}, 0, Plus(Both(650), "X.RAL.BAK", kPrevious)},
-      {{"/D", "none"}, {}, 2, {}},
-  };
-  for (const ConsoleRow& console : consoles) {
-    for (const Run& run : runs) {
-      SCOPED_TRACE(std::string(console.what) + ", " + run.arguments[0] + " " + run.arguments[1]);
-      Scratch scratch;
-      CreateFiles(scratch.directory, run.before);
-      RunOptions options;
-      options.arguments = run.arguments;
-      options.directory = scratch.directory;
-      options.console = console.console;
-      RunResult result = RunProgram(options);
-      EXPECT_EQ(0, result.signal);
-      EXPECT_EQ(run.status, result.status);
-      EXPECT_EQ("", result.errors);
-      EXPECT_EQ("", Difference(run.after, Snapshot(scratch.directory)));
-    }
-  }
 }
 
 TEST(ProgramTest, CommandLine) {

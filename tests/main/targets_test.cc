@@ -82,10 +82,7 @@ bool RunRow(const Row& row) {
   if (windows && row.windows.skip) return true;
   Scratch scratch;
   if (!CreateFiles(scratch.directory, row.before)) return false;
-  RunOptions options;
-  options.arguments = row.arguments;
-  options.directory = scratch.directory;
-  RunResult result = RunProgram(options);
+  RunResult result = RunIn(scratch.directory, row.arguments);
   EXPECT_EQ(0, result.signal);
   EXPECT_EQ(windows && row.windows.status != -1 ? row.windows.status : row.status, result.status);
   EXPECT_EQ(row.output, result.output);
@@ -170,10 +167,7 @@ TEST(TargetsTest, WindowsDeviceNamesAreNeverFilesToReplace) {
       if (std::string(mode) == "/D" && std::string(device) != "nul") continue;
       SCOPED_TRACE(std::string(mode) + " " + device);
       Scratch scratch;
-      RunOptions options;
-      options.arguments = {mode, device};
-      options.directory = scratch.directory;
-      RunResult result = RunProgram(options);
+      RunResult result = RunIn(scratch.directory, {mode, device});
       EXPECT_EQ(0, result.signal);
       EXPECT_NE(0, result.status);
       EXPECT_EQ(0u, result.output.rfind(kBanner, 0));
@@ -268,10 +262,7 @@ TEST(TargetsTest, AnInputThatIsAStreamIsReadInOrder) {
     ASSERT_EQ(0, mkfifo(scratch.Path(row.input).c_str(), 0644));
     pid_t feeder = FeedFifo(scratch.Path(row.input), row.fed);
     ASSERT_GT(feeder, 0);
-    RunOptions options;
-    options.arguments = row.arguments;
-    options.directory = scratch.directory;
-    RunResult result = RunProgram(options);
+    RunResult result = RunIn(scratch.directory, row.arguments);
     kill(feeder, SIGKILL);  // if it is still waiting
     waitpid(feeder, nullptr, 0);
     EXPECT_EQ(row.status, result.status);
