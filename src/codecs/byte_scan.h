@@ -1,7 +1,8 @@
 // The byte scanner that the loops over every byte of a file share: where,
 // in a run of bytes, the first one stands that is below 0x20 or one of two
-// others. Sixteen bytes at a time with SSE2, which every x86-64 processor
-// has; eight at a time in a 64-bit word elsewhere; the last few alone.
+// others; and the same scan copying the bytes before it as it goes.
+// Sixteen bytes at a time with SSE2, which every x86-64 processor has;
+// eight at a time in a 64-bit word elsewhere.
 #pragma once
 
 #include <bit>
@@ -40,34 +41,79 @@ constexpr uint64_t BytesEqual(uint64_t word, uint8_t value) {
   return BytesBelow(word ^ (kEveryByte * value), 1);
 }
 
+#if defined(__SSE2__)
+// Marks, one bit a byte, the bytes of the 16 at `bytes` that are below 0x20
+// or are `one` or `other`.
+inline unsigned BlockMarks(const char* bytes, uint8_t one, uint8_t other) {
+  __m128i block;
+  std::memcpy(&block, bytes, 16);
+  const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1F)), block);
+  const __m128i equal = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(one))),
+                                     _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(other))));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(below, equal)));
+}
+#endif
+
+// Marks, in the high bit of each byte, the bytes of the eight at `bytes`
+// that are below 0x20 or are `one` or `other`.
+inline uint64_t WordMarks(const char* bytes, uint8_t one, uint8_t other) {
+  const uint64_t word = LoadWord(bytes);
+  return BytesBelow(word, 0x20) | BytesEqual(word, one) | BytesEqual(word, other);
+}
+
+// The scan of FirstBelowSpaceOr and CopyUpToBelowSpaceOr: sixteen bytes at
+// a time (or eight, in a 64-bit word, where SSE2 is missing or the run is
+// shorter), and the last few as the block that ends with them, whose first
+// bytes, seen already, are passed over; bytewise only below eight. With
+// `out`, each block is copied there as it is looked at.
+inline size_t ScanBelowSpaceOr(char* out, const char* bytes, size_t size, uint8_t one, uint8_t other) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (size >= 16) {
+    for (; i + 16 <= size; i += 16) {
+      if (out != nullptr) std::memcpy(out + i, bytes + i, 16);
+      const unsigned marks = BlockMarks(bytes + i, one, other);
+      if (marks != 0) return i + static_cast<size_t>(std::countr_zero(marks));
+    }
+    if (i == size) return size;
+    const size_t last = size - 16;
+    if (out != nullptr) std::memcpy(out + last, bytes + last, 16);
+    const unsigned marks = BlockMarks(bytes + last, one, other) >> (i - last);
+    return marks != 0 ? i + static_cast<size_t>(std::countr_zero(marks)) : size;
+  }
+#endif
+  if (size >= 8) {
+    for (; i + 8 <= size; i += 8) {
+      if (out != nullptr) std::memcpy(out + i, bytes + i, 8);
+      const uint64_t marks = WordMarks(bytes + i, one, other);
+      if (marks != 0) return i + static_cast<size_t>(std::countr_zero(marks)) / 8;
+    }
+    if (i == size) return size;
+    const size_t last = size - 8;
+    if (out != nullptr) std::memcpy(out + last, bytes + last, 8);
+    const uint64_t marks = WordMarks(bytes + last, one, other) >> (8 * (i - last));
+    return marks != 0 ? i + static_cast<size_t>(std::countr_zero(marks)) / 8 : size;
+  }
+  for (; i < size; ++i) {
+    const uint8_t byte = static_cast<uint8_t>(bytes[i]);
+    if (byte < 0x20 || byte == one || byte == other) return i;
+    if (out != nullptr) out[i] = static_cast<char>(byte);
+  }
+  return size;
+}
+
 }  // namespace byte_scan
 
 // The index of the first byte of bytes[0, size) that is below 0x20, or is
 // `one` or `other`; `size` when there is none.
 inline size_t FirstBelowSpaceOr(const char* bytes, size_t size, uint8_t one, uint8_t other) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i highestBelowSpace = _mm_set1_epi8(0x1F);
-  const __m128i first = _mm_set1_epi8(static_cast<char>(one));
-  const __m128i second = _mm_set1_epi8(static_cast<char>(other));
-  for (; i + 16 <= size; i += 16) {
-    __m128i block;
-    std::memcpy(&block, bytes + i, 16);
-    const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(block, highestBelowSpace), block);
-    const __m128i equal = _mm_or_si128(_mm_cmpeq_epi8(block, first), _mm_cmpeq_epi8(block, second));
-    const int marks = _mm_movemask_epi8(_mm_or_si128(below, equal));
-    if (marks != 0) return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(marks)));
-  }
-#endif
-  for (; i + 8 <= size; i += 8) {
-    const uint64_t word = byte_scan::LoadWord(bytes + i);
-    const uint64_t marks =
-        byte_scan::BytesBelow(word, 0x20) | byte_scan::BytesEqual(word, one) | byte_scan::BytesEqual(word, other);
-    if (marks != 0) return i + static_cast<size_t>(std::countr_zero(marks)) / 8;
-  }
-  for (; i < size; ++i) {
-    const uint8_t byte = static_cast<uint8_t>(bytes[i]);
-    if (byte < 0x20 || byte == one || byte == other) return i;
-  }
-  return size;
+  return byte_scan::ScanBelowSpaceOr(nullptr, bytes, size, one, other);
+}
+
+// Copies bytes[0, size) to `out` up to the first byte that is below 0x20,
+// or is `one` or `other`, and returns how many it copied: the index of that
+// byte, or `size`. `out` must have room for `size` bytes; beyond the bytes
+// copied it may write bytes of no meaning, never beyond out + size.
+inline size_t CopyUpToBelowSpaceOr(char* out, const char* bytes, size_t size, uint8_t one, uint8_t other) {
+  return byte_scan::ScanBelowSpaceOr(out, bytes, size, one, other);
 }

@@ -41,6 +41,19 @@ constexpr std::array<uint8_t, 256> HexValueTable() {
 
 constexpr std::array<uint8_t, 256> kHexValue = HexValueTable();
 
+// "000" to "999", back to back.
+constexpr std::array<char, 3000> ThreeDigitsTable() {
+  std::array<char, 3000> table{};
+  for (size_t value = 0; value < 1000; ++value) {
+    table[3 * value] = static_cast<char>('0' + value / 100);
+    table[3 * value + 1] = static_cast<char>('0' + value / 10 % 10);
+    table[3 * value + 2] = static_cast<char>('0' + value % 10);
+  }
+  return table;
+}
+
+constexpr std::array<char, 3000> kThreeDigits = ThreeDigitsTable();
+
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The value of a hex digit of either case, or -1.
@@ -91,6 +104,11 @@ std::string UpperCase(std::string_view text) {
 }
 
 char* PutPaddedDecimal(char* out, uint32_t value, size_t leastDigits) {
+  if (value < 1000 && leastDigits == 3) {
+    // Every prompt number up to 999, from a table of them.
+    std::memcpy(out, kThreeDigits.data() + size_t{3} * value, 3);
+    return out + 3;
+  }
   char digits[10];
   size_t count = 0;
   do {
@@ -132,8 +150,7 @@ char* PutEscapedText(char* out, std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     // The plain run up to the next byte that may need escaping, at once.
-    const size_t run = FirstBelowSpaceOr(text.data() + i, text.size() - i, '$', 0x7F);
-    std::memcpy(out, text.data() + i, run);
+    const size_t run = CopyUpToBelowSpaceOr(out, text.data() + i, text.size() - i, '$', 0x7F);
     out += run;
     i += run;
     if (i == text.size()) break;
@@ -171,39 +188,44 @@ size_t FirstControlByte(std::string_view text) {
   return text.size();
 }
 
-size_t AppendUnescaped(std::string& out, std::string_view text) {
-  // The text goes in as it stands, in one copy, and is unescaped where it
-  // stands: a decoded byte is shorter than its "$" form, so what is written
-  // never overtakes what is still to read.
-  const size_t start = out.size();
-  out.append(text);
-  char* bytes = out.data() + start;
+char* PutUnescapedText(char* out, std::string_view text, size_t& firstControl) {
+  // A decoded byte is shorter than its "$" form, so what is written never
+  // outgrows the text. The plain runs are copied a block at a time, each
+  // special byte on its own.
   const size_t size = text.size();
-  size_t firstControl = size;
+  const char* const bytes = text.data();
+  firstControl = size;
   size_t read = 0;
-  size_t written = 0;
   while (read < size) {
-    const size_t special = read + FirstBelowSpaceOr(bytes + read, size - read, '$', 0x7F);
-    if (written != read) std::memmove(bytes + written, bytes + read, special - read);
-    written += special - read;
-    read = special;
+    // The run's room: what is still to read, which `out` has room for.
+    const size_t run = CopyUpToBelowSpaceOr(out, bytes + read, size - read, '$', 0x7F);
+    out += run;
+    read += run;
     if (read == size) break;
     const char c = bytes[read];
     if (c == '$' && read + 2 < size) {
       const uint8_t high = kHexValue[static_cast<unsigned char>(bytes[read + 1])];
       const uint8_t low = kHexValue[static_cast<unsigned char>(bytes[read + 2])];
       if (high != kNotHex && low != kNotHex) {
-        bytes[written++] = static_cast<char>(high * 16 + low);
+        *out++ = static_cast<char>(high * 16 + low);
         read += 3;  // a decoded byte is never looked at again
         continue;
       }
     } else if (firstControl == size && IsEscapedControl(c)) {
       firstControl = read;
     }
-    bytes[written++] = c;  // a "$" that escapes nothing stays a "$"
+    *out++ = c;  // a "$" that escapes nothing stays a "$"
     ++read;
   }
-  out.resize(start + written);
+  return out;
+}
+
+size_t AppendUnescaped(std::string& out, std::string_view text) {
+  const size_t start = out.size();
+  out.resize(start + text.size());
+  size_t firstControl = 0;
+  const char* end = PutUnescapedText(out.data() + start, text, firstControl);
+  out.resize(static_cast<size_t>(end - out.data()));
   return firstControl;
 }
 

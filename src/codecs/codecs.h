@@ -79,6 +79,12 @@ std::string UnescapeText(std::string_view text);
 // there is none.
 size_t FirstControlByte(std::string_view text);
 
+// UnescapeText(text), written at `out`, which must have room for as many
+// bytes as `text` has (never more are written); returns the end of what was
+// written. `firstControl` is set to FirstControlByte(text), found in the
+// same pass.
+char* PutUnescapedText(char* out, std::string_view text, size_t& firstControl);
+
 // UnescapeText(text), appended to `out`. Returns FirstControlByte(text),
 // found in the same pass.
 size_t AppendUnescaped(std::string& out, std::string_view text);

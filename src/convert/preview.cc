@@ -50,7 +50,7 @@ ConversionResult Preview(const std::string& datName, const std::string& ralName,
   ConversionFiles files;
   const Compiled compiled = CompileToTarget(files, {datName, ralName}, htmName, reporter);
   if (compiled.result.code != 0) return compiled.result;
-  const ConversionResult result = WritePage(compiled.language.bytes, datName, ralName, htmName, files.output);
+  ConversionResult result = WritePage(compiled.language.bytes, datName, ralName, htmName, files.output);
   if (result.code != 0) return result;
   // A page is derived from its text form: it needs no backup.
   return CommitTarget(files, Backup::kNone, compiled.language.promptCount, reporter);

@@ -24,10 +24,11 @@ constexpr std::array<KeyRange, 23> kKeyRanges = {{
 }};
 
 constexpr size_t kTableSize = kKeyRanges.back().last + 1;
+static_assert(kTableSize == 655, "hot_keys.h declares the table's size");
 
 // The ranges spread out into one entry per prompt number, so that a lookup
 // is an index instead of a search.
-constexpr std::array<uint8_t, kTableSize> SpreadRanges() {
+constexpr std::array<uint8_t, kTableSize> SpreadRanges() noexcept {
   std::array<uint8_t, kTableSize> table{};
   for (const KeyRange& range : kKeyRanges) {
     for (size_t prompt = range.first; prompt <= range.last; ++prompt) table[prompt] = range.keys;
@@ -35,13 +36,9 @@ constexpr std::array<uint8_t, kTableSize> SpreadRanges() {
   return table;
 }
 
-constexpr std::array<uint8_t, kTableSize> kKeysByPrompt = SpreadRanges();
-
 }  // namespace
 
-int ExpectedKeys(uint16_t promptNumber) {
-  return promptNumber < kKeysByPrompt.size() ? kKeysByPrompt[promptNumber] : 0;
-}
+constinit const std::array<uint8_t, 655> kKeysByPrompt = SpreadRanges();
 
 std::string PlaceholderKeys(int keyCount) {
   return std::string(static_cast<size_t>(keyCount), '*') + ' ';

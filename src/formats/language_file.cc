@@ -111,33 +111,41 @@ bool ReadFileHead(std::string_view bytes, LanguageReader& reader, std::string& f
   return true;
 }
 
+namespace {
+
+// What is wrong with the record of prompt `prompt`, which runs from `start`
+// to `end` in a file of `length` bytes; kept apart from ReadRecord, which
+// runs once for every prompt, since only a corrupt file needs it.
+[[gnu::noinline]] bool RecordFault(const LanguageReader& reader, uint32_t prompt, uint32_t start, uint32_t end,
+                                   std::string& fault) {
+  const uint32_t length = static_cast<uint32_t>(reader.bytes.size());
+  if (prompt > reader.promptCount) {
+    fault = "every one of its " + FormatDecimal(reader.promptCount) + " prompts has been read";
+  } else if (start > length) {
+    fault = SlotName(1) + " points to byte " + FormatDecimal(start) + ", beyond the end of the file (" +
+            FormatDecimal(length) + " bytes)";
+  } else if (end < start) {
+    fault = SlotName(prompt + 1) + " points to byte " + FormatDecimal(end) + ", before byte " + FormatDecimal(start) +
+            ", where prompt " + FormatDecimal(prompt) + " begins";
+  } else {
+    fault = SlotName(prompt + 1) + " points to byte " + FormatDecimal(end) + ", beyond the end of the file (" +
+            FormatDecimal(length) + " bytes)";
+  }
+  return false;
+}
+
+}  // namespace
+
 bool ReadRecord(LanguageReader& reader, std::string_view& record, std::string& fault) {
   const uint32_t prompt = reader.recordsRead + 1;
   // ReadFileHead checked that the whole index lies inside the file.
-  if (prompt > reader.promptCount) {
-    fault = "every one of its " + FormatDecimal(reader.promptCount) + " prompts has been read";
-    return false;
-  }
+  if (prompt > reader.promptCount) return RecordFault(reader, prompt, 0, 0, fault);
   const uint32_t length = static_cast<uint32_t>(reader.bytes.size());
   const uint32_t start = prompt == 1 ? SlotOffset(reader, 1) : reader.nextStart;
   const uint32_t end = prompt < reader.promptCount ? SlotOffset(reader, prompt + 1) : length;
-  if (start > length) {
-    fault = SlotName(1) + " points to byte " + FormatDecimal(start) + ", beyond the end of the file (" + FormatDecimal(length) +
-            " bytes)";
-    return false;
-  }
-  if (end < start) {
-    fault = SlotName(prompt + 1) + " points to byte " + FormatDecimal(end) + ", before byte " + FormatDecimal(start) +
-            ", where prompt " + FormatDecimal(prompt) + " begins";
-    return false;
-  }
-  if (end > length) {
-    fault = SlotName(prompt + 1) + " points to byte " + FormatDecimal(end) + ", beyond the end of the file (" +
-            FormatDecimal(length) + " bytes)";
-    return false;
-  }
+  if (start > length || end < start || end > length) return RecordFault(reader, prompt, start, end, fault);
   const size_t kept = end - start < kLongestRecord ? end - start : kLongestRecord;
-  record = reader.bytes.substr(start, kept);
+  record = std::string_view(reader.bytes.data() + start, kept);
   reader.nextStart = end;
   reader.recordsRead = prompt;
   reader.lastRecordLength = end - start;
@@ -163,23 +171,33 @@ bool WriteFileHead(LanguageWriter& writer, uint16_t promptCount, std::string& fa
   return true;
 }
 
+namespace {
+
+// Why the next record, of `size` bytes, cannot be added; kept apart from
+// AppendRecord, which runs once for every prompt.
+[[gnu::noinline]] bool AppendFault(const LanguageWriter& writer, size_t size, std::string& fault) {
+  const size_t start = writer.bytes.size();
+  const std::string prompt = "prompt " + FormatDecimal(writer.recordsWritten + 1);
+  if (writer.recordsWritten >= writer.promptCount) {
+    fault = prompt + " is one more than the " + FormatDecimal(writer.promptCount) + " the file counts";
+  } else if (start > kHighestRecordStart) {
+    fault = prompt + " does not fit: its record would begin at byte " + FormatDecimal(start) + ", " +
+            FormatDecimal(start - kHighestRecordStart) + " bytes beyond byte 65280, the last at which a record may begin";
+  } else {
+    fault = prompt + " does not fit: its record of " + FormatDecimal(size) + " bytes would end the file at byte " +
+            FormatDecimal(start + size) + ", " + FormatDecimal(start + size - kLongestLanguageFile) +
+            " bytes beyond 65535, the most a language file can hold";
+  }
+  return false;
+}
+
+}  // namespace
+
 bool AppendRecord(LanguageWriter& writer, std::string_view record, std::string& fault) {
   const size_t start = writer.bytes.size();
-  const auto prompt = [&writer] { return "prompt " + FormatDecimal(writer.recordsWritten + 1); };
-  if (writer.recordsWritten >= writer.promptCount) {
-    fault = prompt() + " is one more than the " + FormatDecimal(writer.promptCount) + " the file counts";
-    return false;
-  }
-  if (start > kHighestRecordStart) {
-    fault = prompt() + " does not fit: its record would begin at byte " + FormatDecimal(start) + ", " +
-            FormatDecimal(start - kHighestRecordStart) + " bytes beyond byte 65280, the last at which a record may begin";
-    return false;
-  }
-  if (start + record.size() > kLongestLanguageFile) {
-    fault = prompt() + " does not fit: its record of " + FormatDecimal(record.size()) + " bytes would end the file at byte " +
-            FormatDecimal(start + record.size()) + ", " + FormatDecimal(start + record.size() - kLongestLanguageFile) +
-            " bytes beyond 65535, the most a language file can hold";
-    return false;
+  if (writer.recordsWritten >= writer.promptCount || start > kHighestRecordStart ||
+      start + record.size() > kLongestLanguageFile) {
+    return AppendFault(writer, record.size(), fault);
   }
   ++writer.recordsWritten;
   PutWord(writer.bytes, 2 * size_t{writer.recordsWritten}, EncodeOffset(static_cast<uint32_t>(start)));

@@ -96,14 +96,16 @@ std::string FirstThreeDigits(uint32_t number) {
 
 std::string PromptName(uint16_t promptNumber) { return "prompt " + FormatDecimal(promptNumber); }
 
-// The number column: false unless it holds `promptNumber`, modulo 65536.
-bool CheckNumber(uint16_t promptNumber, std::string_view line, LineFinding& error) {
+// Why the number column of `line` does not hold `promptNumber`: the line
+// is empty, its column holds no number, or another one. Kept apart from
+// CheckNumber, which runs for every line, since only a faulty line needs it.
+[[gnu::noinline]] bool NumberFault(uint16_t promptNumber, std::string_view line, const ParsedInteger& number,
+                                   LineFinding& error) {
   const std::string expected = "expected " + PromptName(promptNumber);
   if (line.empty()) {
     return Fail(error, 0, expected + ", found an empty line (empty lines may only follow the last prompt)");
   }
   const size_t width = NumberColumnWidth(promptNumber);
-  const ParsedInteger number = ParseNumberColumn(line.substr(0, width));
   if (!number.valid) {
     // A word longer than the column shows what the line is; a shorter one
     // is shown with the column's blanks, which may be what is wrong.
@@ -116,27 +118,39 @@ bool CheckNumber(uint16_t promptNumber, std::string_view line, LineFinding& erro
                 expected + " in columns 1 to " + FormatDecimal(width) + ", found " +
                     Quote(word.size() > width ? word : column) + hint);
   }
-  // Read as a 16-bit number, its value modulo 65536, as the readers of the
-  // format read this column.
   const uint16_t found = static_cast<uint16_t>(number.value);
-  if (found == promptNumber) return true;
   return Fail(error, 0,
               expected + ", found " + FormatDecimal(found) +
                   (found > promptNumber ? " (a line deleted or moved?)" : " (a line repeated or moved?)"));
 }
 
-// The colour's two digits, at `colourAt`.
-bool ParseColour(uint16_t promptNumber, std::string_view line, size_t colourAt, uint8_t& colour,
-                 LineFinding& error) {
+// The number column: false unless it holds `promptNumber`, read as a
+// 16-bit number, its value modulo 65536, as the readers of the format read
+// this column.
+bool CheckNumber(uint16_t promptNumber, std::string_view line, LineFinding& error) {
+  const ParsedInteger number = line.empty() ? ParsedInteger{} : ParseNumberColumn(line.substr(0, NumberColumnWidth(promptNumber)));
+  if (number.valid && static_cast<uint16_t>(number.value) == promptNumber) return true;
+  return NumberFault(promptNumber, line, number, error);
+}
+
+// Why the colour at `colourAt` is not two hex digits.
+[[gnu::noinline]] bool ColourFault(uint16_t promptNumber, std::string_view line, size_t colourAt,
+                                   LineFinding& error) {
   if (line.size() < colourAt + 2) {
     return Fail(error, line.size() < colourAt ? line.size() : colourAt,
                 PromptName(promptNumber) + ": the line ends before its colour, two hex digits at columns " +
                     FormatDecimal(colourAt + 1) + " and " + FormatDecimal(colourAt + 2));
   }
-  if (ParseHexPair(line[colourAt], line[colourAt + 1], colour)) return true;
   return Fail(error, colourAt,
               PromptName(promptNumber) + ": expected the colour as two hex digits, found " +
                   Quote(line.substr(colourAt, 2)));
+}
+
+// The colour's two digits, at `colourAt`.
+bool ParseColour(uint16_t promptNumber, std::string_view line, size_t colourAt, uint8_t& colour,
+                 LineFinding& error) {
+  if (line.size() >= colourAt + 2 && ParseHexPair(line[colourAt], line[colourAt + 1], colour)) return true;
+  return ColourFault(promptNumber, line, colourAt, error);
 }
 
 // Where the keys of a keyed line end, from the keys column on: `keysText`
@@ -165,10 +179,10 @@ bool FindKeysEnd(uint16_t promptNumber, std::string_view line, size_t keysAt, st
 }
 
 // The keys of a keyed line (filler and blanks dropped), from the keys
-// column on, put into the record with the blank after them; false when the
-// keys column has no end or holds what no key can be.
+// column on, put into the record at `end` with the blank after them; false
+// when the keys column has no end or holds what no key can be.
 bool ParseKeyed(uint16_t promptNumber, int keyCount, std::string_view line, size_t keysAt,
-                PromptLine& parsed, size_t& textAt) {
+                PromptLine& parsed, char*& end, size_t& textAt) {
   if (line.size() <= keysAt) {
     return Fail(parsed.error, keysAt, PromptName(promptNumber) + " takes " + Keys(keyCount) + ": the line ends before them");
   }
@@ -191,9 +205,18 @@ bool ParseKeyed(uint16_t promptNumber, int keyCount, std::string_view line, size
     const std::string hint = keys.find(':') != std::string::npos ? " (a blank missing after the keys column's colon?)" : "";
     return Fail(parsed.error, keysAt, PromptName(promptNumber) + " takes " + Keys(keyCount) + ", found " + found + hint);
   }
-  parsed.record += keys;
-  parsed.record += kKeySeparator;
+  end = std::copy(keys.begin(), keys.end(), end);
+  *end++ = kKeySeparator;
   return true;
+}
+
+// Why the ": " after the keys column at `separator` is not where it belongs.
+[[gnu::noinline]] bool KeylessFault(uint16_t promptNumber, std::string_view line, size_t separator,
+                                    LineFinding& error) {
+  return Fail(error, separator,
+              PromptName(promptNumber) + " takes no keys: expected \": \" at columns " + FormatDecimal(separator + 1) +
+                  " and " + FormatDecimal(separator + 2) + ", found " + Quote(line.substr(separator, 2)) +
+                  " (the columns shifted: a filler dropped or added, or a character of more than one byte?)");
 }
 
 // Where the text of a line without keys begins, after its keys column;
@@ -208,15 +231,13 @@ bool ParseKeyless(uint16_t promptNumber, std::string_view line, size_t keysAt, s
       (line[separator] == ':' && (line.size() == separator + 1 || line[separator + 1] == ' '))) {
     return true;
   }
-  return Fail(error, separator,
-              PromptName(promptNumber) + " takes no keys: expected \": \" at columns " + FormatDecimal(separator + 1) +
-                  " and " + FormatDecimal(separator + 2) + ", found " + Quote(line.substr(separator, 2)) +
-                  " (the columns shifted: a filler dropped or added, or a character of more than one byte?)");
+  return KeylessFault(promptNumber, line, separator, error);
 }
 
-// The keys column of a keyed line: the figure of its key count, then keys.
+// The keys column of a keyed line: the figure of its key count, then keys,
+// put into the record at `end`.
 bool ParseKeysColumn(uint16_t promptNumber, int keyCount, std::string_view line, size_t keysAt,
-                     PromptLine& parsed, size_t& textAt) {
+                     PromptLine& parsed, char*& end, size_t& textAt) {
   if (keyCount == 0) return ParseKeyless(promptNumber, line, keysAt, textAt, parsed.error);
   if (line.size() <= keysAt) {
     return Fail(parsed.error, line.size(),
@@ -228,7 +249,24 @@ bool ParseKeysColumn(uint16_t promptNumber, int keyCount, std::string_view line,
                     FormatDecimal(keyCount) + ", found " + Quote(line.substr(keysAt, 1)));
   }
   // The colon after the figure is not examined; the keys follow it.
-  return ParseKeyed(promptNumber, keyCount, line, keysAt + 2, parsed, textAt);
+  return ParseKeyed(promptNumber, keyCount, line, keysAt + 2, parsed, end, textAt);
+}
+
+// The warning for a raw control byte in the text, at `control` of it.
+[[gnu::noinline]] void WarnOfControlByte(uint16_t promptNumber, std::string_view text, size_t textAt,
+                                         size_t control, PromptLine& parsed) {
+  parsed.warned = true;
+  parsed.warning.column = static_cast<uint32_t>(textAt + control + 1);
+  parsed.warning.message = PromptName(promptNumber) + ": a raw control byte (" + ControlName(text[control]) +
+                           ") in the text is kept as it stands; write it as $" +
+                           HexByte(static_cast<uint8_t>(text[control])) + " to make it visible";
+}
+
+// The refusal of a record over 255 bytes.
+[[gnu::noinline]] bool RecordTooLong(uint16_t promptNumber, size_t size, size_t textAt, LineFinding& error) {
+  return Fail(error, textAt,
+              PromptName(promptNumber) + " holds " + FormatDecimal(size) +
+                  " bytes; colour, keys and text may hold 255 at most");
 }
 
 }  // namespace
@@ -288,30 +326,32 @@ bool ParseLinesLine(std::string_view line, uint16_t& promptCount, LineFinding& e
 }
 
 bool ParsePromptLine(uint16_t promptNumber, std::string_view line, PromptLine& parsed) {
-  parsed.record.clear();
+  parsed.record = {};
   parsed.warned = false;
+  // The record's room holds the record of a line up to this long.
+  if (line.size() > kLongestTextLine) {
+    parsed.error = OverlongLineFinding();
+    return false;
+  }
   if (!CheckNumber(promptNumber, line, parsed.error)) return false;
   // The colour's two digits stand after the number and one blank.
   const size_t colourAt = NumberColumnWidth(promptNumber) + 1;
   uint8_t colour = 0;
   if (!ParseColour(promptNumber, line, colourAt, colour, parsed.error)) return false;
-  parsed.record.assign(1, static_cast<char>(colour));
+  char* const record = parsed.bytes.data();
+  char* end = record;
+  *end++ = static_cast<char>(colour);
   const int keyCount = ExpectedKeys(promptNumber);
   size_t textAt = 0;
   // The keys column stands after the colour and one blank.
-  if (!ParseKeysColumn(promptNumber, keyCount, line, colourAt + 3, parsed, textAt)) return false;
+  if (!ParseKeysColumn(promptNumber, keyCount, line, colourAt + 3, parsed, end, textAt)) return false;
   const std::string_view text = line.substr(textAt);
-  const size_t control = AppendUnescaped(parsed.record, text);
-  if (control < text.size()) {
-    parsed.warned = true;
-    parsed.warning.column = static_cast<uint32_t>(textAt + control + 1);
-    parsed.warning.message = PromptName(promptNumber) + ": a raw control byte (" + ControlName(text[control]) +
-                             ") in the text is kept as it stands; write it as $" +
-                             HexByte(static_cast<uint8_t>(text[control])) + " to make it visible";
-  }
-  if (keyCount > 0) parsed.record += kKeyMarker;
-  if (parsed.record.size() <= kLongestRecord) return true;
-  return Fail(parsed.error, textAt,
-              PromptName(promptNumber) + " holds " + FormatDecimal(parsed.record.size()) +
-                  " bytes; colour, keys and text may hold 255 at most");
+  size_t control = 0;
+  end = PutUnescapedText(end, text, control);
+  if (control < text.size()) WarnOfControlByte(promptNumber, text, textAt, control, parsed);
+  if (keyCount > 0) *end++ = kKeyMarker;
+  const size_t size = static_cast<size_t>(end - record);
+  if (size > kLongestRecord) return RecordTooLong(promptNumber, size, textAt, parsed.error);
+  parsed.record = std::string_view(record, size);
+  return true;
 }

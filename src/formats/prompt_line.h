@@ -10,10 +10,13 @@
 //   the prompt number: three digits, or all of them from 1000 up
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "formats/text_form.h"
 
 // The width of the keys column as Decompile writes it, before escaping:
 // the count, ":", and six keys or filler.
@@ -54,18 +57,26 @@ struct LineFinding {
 // The finding for a line longer than a text form may hold.
 LineFinding OverlongLineFinding();
 
-// What ParsePromptLine makes of a line.
+// What ParsePromptLine makes of a line. Not copied: its record views its
+// own bytes.
 struct PromptLine {
-  std::string record;     // the record, when the line fits
-  LineFinding error;      // why it does not, when it does not
-  bool warned = false;    // whether the line, which fits, has a warning
+  PromptLine() = default;
+  PromptLine(const PromptLine&) = delete;
+  PromptLine& operator=(const PromptLine&) = delete;
+
+  std::string_view record;  // the record, when the line fits; in `bytes`
+  LineFinding error;        // why it does not, when it does not
+  bool warned = false;      // whether the line, which fits, has a warning
   LineFinding warning;
-  std::string keys;       // room for the keys while they are read
+  // Room for the record of the longest line: its colour, a byte for each
+  // character, a blank and the KeyMarker.
+  std::array<char, kLongestTextLine + 3> bytes;
+  std::string keys;  // room for the keys while they are read
 };
 
 // Builds the record of prompt `promptNumber` from its line, one CP437 byte
 // per character. False, with parsed.error, when the line does not fit the
-// layout: the wrong number, a colour that is not two hex digits, a keys
+// layout: longer than kLongestTextLine, the wrong number, a colour that is not two hex digits, a keys
 // column whose keys are not exactly the prompt's number or that has no end,
 // a line without keys whose ": " is not in its place, a record over 255
 // bytes. A raw control byte in the text fits, with a warning.

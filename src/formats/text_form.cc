@@ -4,7 +4,6 @@
 
 #include "codecs/byte_scan.h"
 #include "codecs/codecs.h"
-#include "formats/language_file.h"
 #include "formats/prompt_line.h"
 #include "version.h"
 
@@ -115,15 +114,14 @@ std::string HeaderText(uint16_t promptCount) {
 int WriteTextFormHeader(OutputFile& file, uint16_t promptCount) { return WriteOutput(file, HeaderText(promptCount)); }
 
 int WritePromptLine(OutputFile& file, uint16_t number, std::string_view record) {
-  // Room for the longest record a language file delivers, and the line end.
-  char line[PromptLineRoom(kLongestRecord) + 2];
-  std::string longLine;  // for a record longer than that, which no reader gives
-  const size_t room = PromptLineRoom(record.size()) + 2;
-  char* const start = room > sizeof line ? (longLine.resize(room), longLine.data()) : line;
-  char* end = PutPromptLine(start, number, record);
+  // The line is put together where the output gathers it.
+  char* line = nullptr;
+  if (const int code = ReserveOutput(file, PromptLineRoom(record.size()) + 2, line); code != 0) return code;
+  char* end = PutPromptLine(line, number, record);
   *end++ = kCarriageReturn;
   *end++ = kLineFeed;
-  return WriteOutput(file, std::string_view(start, static_cast<size_t>(end - start)));
+  TakeOutput(file, end);
+  return 0;
 }
 
 namespace {
@@ -154,8 +152,28 @@ void StartTextForm(std::string_view bytes, TextFormReader& reader) {
   (void)Start(reader);  // reads nothing, so it cannot fail
 }
 
+namespace {
+
+// Moves the line into its own storage, before the buffer it views is
+// filled anew.
+void KeepLine(TextLine& line) {
+  if (line.text.data() == line.storage.data()) return;
+  line.storage.assign(line.text);
+  line.text = line.storage;
+}
+
+// Adds `piece` to the line, which then stands in its own storage.
+void AddToLine(TextLine& line, const char* piece, size_t size) {
+  KeepLine(line);
+  line.storage.append(piece, size);
+  line.text = line.storage;
+}
+
+}  // namespace
+
 int ReadTextLine(TextFormReader& reader, TextLine& line) {
-  line.text.clear();
+  line.storage.clear();
+  line.text = {};
   line.overlong = false;
   line.endedByLineFeed = false;
   line.number = ++reader.linesRead;
@@ -174,13 +192,17 @@ int ReadTextLine(TextFormReader& reader, TextLine& line) {
     const size_t run = static_cast<size_t>(stop - begin);
     if (run > room) {
       // One byte beyond the limit shows it is passed; nothing more is read.
-      line.text.append(begin, room + 1);
+      AddToLine(line, begin, room + 1);
       reader.position += room + 1;
       line.overlong = true;
       return 0;
     }
-    line.text.append(begin, run);
     reader.position += run;
+    if (stop != end && line.text.empty()) {
+      line.text = std::string_view(begin, run);  // the whole line, where it stands
+      break;
+    }
+    AddToLine(line, begin, run);
     if (stop != end) break;
   }
   const char ender = reader.bytes[reader.position];
@@ -192,6 +214,7 @@ int ReadTextLine(TextFormReader& reader, TextLine& line) {
   }
   // A CR: an LF right after it belongs to it.
   if (reader.position >= reader.size) {
+    KeepLine(line);
     int code = Refill(reader, available);
     if (code != 0) return code;
     if (!available) return 0;

@@ -41,9 +41,15 @@ struct TextFormReader {
   uint32_t linesRead = 0;
 };
 
-// A line as read: its bytes, undecoded, without its line end.
+// A line as read: its bytes, undecoded, without its line end. Not copied:
+// its text may view its own storage.
 struct TextLine {
-  std::string text;
+  TextLine() = default;
+  TextLine(const TextLine&) = delete;
+  TextLine& operator=(const TextLine&) = delete;
+
+  std::string_view text;  // in the reader's bytes, or in `storage`; valid until the next read
+  std::string storage;    // the line, where it does not stand whole in the reader's bytes
   uint32_t number = 0;           // counted from 1, as an editor counts lines
   bool overlong = false;         // more than kLongestRawLine bytes: `text` holds
                                  // the first of them, and the rest is not read
@@ -59,7 +65,7 @@ void StartTextForm(InputFile& file, TextFormReader& reader);
 void StartTextForm(std::string_view bytes, TextFormReader& reader);
 
 // Reads the next line into `line`: up to the next CR, LF or 0x1A, or the
-// end of the file. A CR, a CR LF or an LF alone ends the line and is
+// end of the file. line.text stays valid until the next read. A CR, a CR LF or an LF alone ends the line and is
 // skipped; a 0x1A ends the file and is never read past. UTF-8's byte-order
 // mark at the start of the file is not part of the first line. An overlong
 // line is not read to its end: the reading stops there.

@@ -4,6 +4,7 @@
 // files_windows.cc give.
 #include "platform/files.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/files_system.h"
@@ -42,7 +43,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : handle(std::exchange(other.handle, -1)),
       target(std::move(other.target)),
       temporary(std::exchange(other.temporary, std::string())),
-      pending(std::move(other.pending)),
+      gathered{std::move(other.gathered.bytes), std::exchange(other.gathered.size, 0),
+               std::exchange(other.gathered.capacity, 0)},
       permissions(other.permissions),
       attributes(other.attributes),
       existing(other.existing),
@@ -54,7 +56,9 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     handle = std::exchange(other.handle, -1);
     target = std::move(other.target);
     temporary = std::exchange(other.temporary, std::string());
-    pending = std::move(other.pending);
+    gathered.bytes = std::move(other.gathered.bytes);
+    gathered.size = std::exchange(other.gathered.size, 0);
+    gathered.capacity = std::exchange(other.gathered.capacity, 0);
     permissions = other.permissions;
     attributes = other.attributes;
     existing = other.existing;
@@ -65,26 +69,54 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 
 OutputFile::~OutputFile() { DiscardOutput(*this); }
 
-int WriteOutput(OutputFile& file, std::string_view bytes) {
-  // A large piece with nothing gathered before it goes out as it is.
-  if (file.pending.empty() && bytes.size() >= kOutputChunk) return WriteTemporary(file, bytes);
-  if (file.pending.capacity() < kOutputChunk) file.pending.reserve(kOutputChunk + kOutputChunk / 4);
-  file.pending.append(bytes);
-  if (file.pending.size() < kOutputChunk) return 0;
-  const int code = WriteTemporary(file, file.pending);
-  file.pending.clear();
+namespace {
+
+// Hands the gathered bytes to the system.
+int WriteGathered(OutputFile& file) {
+  GatheredBytes& gathered = file.gathered;
+  if (gathered.size == 0) return 0;
+  const int code = WriteTemporary(file, std::string_view(gathered.bytes.get(), gathered.size));
+  gathered.size = 0;
   return code;
+}
+
+}  // namespace
+
+int ReserveOutput(OutputFile& file, size_t size, char*& room) {
+  GatheredBytes& gathered = file.gathered;
+  if (gathered.size >= kOutputChunk || gathered.size + size > gathered.capacity) {
+    if (const int code = WriteGathered(file); code != 0) return code;
+  }
+  if (size > gathered.capacity) {
+    // Nothing is gathered now, so a larger buffer need keep nothing.
+    gathered.capacity = std::max(size, 2 * kOutputChunk);
+    gathered.bytes = std::make_unique_for_overwrite<char[]>(gathered.capacity);
+  }
+  room = gathered.bytes.get() + gathered.size;
+  return 0;
+}
+
+void TakeOutput(OutputFile& file, const char* end) {
+  file.gathered.size = static_cast<size_t>(end - file.gathered.bytes.get());
+}
+
+int WriteOutput(OutputFile& file, std::string_view bytes) {
+  if (bytes.size() >= kOutputChunk) {
+    // A large piece goes out as it is, after what was gathered before it.
+    if (const int code = WriteGathered(file); code != 0) return code;
+    return WriteTemporary(file, bytes);
+  }
+  char* room = nullptr;
+  if (const int code = ReserveOutput(file, bytes.size(), room); code != 0) return code;
+  TakeOutput(file, std::copy(bytes.begin(), bytes.end(), room));
+  return 0;
 }
 
 CommitOutcome CommitOutput(OutputFile& file, Backup backup) {
   CommitOutcome outcome;
-  if (!file.pending.empty()) {
-    outcome.code = WriteTemporary(file, file.pending);
-    file.pending.clear();
-    if (outcome.code != 0) {
-      DiscardOutput(file);
-      return outcome;
-    }
+  if ((outcome.code = WriteGathered(file)) != 0) {
+    DiscardOutput(file);
+    return outcome;
   }
   if (backup == Backup::kKeep && file.existing == TargetKind::kRegularFile) outcome.backup = file.target + ".BAK";
   outcome.code = ReplaceTarget(file, outcome.backup, outcome.backupError);

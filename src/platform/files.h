@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -92,8 +93,16 @@ enum class TargetKind {
   kOther,        // a socket or another special file
 };
 
-// The bytes WriteOutput gathers before it hands them to the system.
+// The bytes an output gathers before it hands them to the system.
 inline constexpr size_t kOutputChunk = 65536;
+
+// The written bytes an output has gathered, in one buffer that grows to
+// hold the largest piece reserved.
+struct GatheredBytes {
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0;      // bytes gathered
+  size_t capacity = 0;  // bytes the buffer holds
+};
 
 // A temporary file that replaces `target` once committed. Discarded, with
 // the target as it was, when it goes out of scope uncommitted. Only one
@@ -109,7 +118,7 @@ struct OutputFile {
   intptr_t handle = -1;
   std::string target;     // the file that CommitOutput replaces, symbolic links followed
   std::string temporary;  // the name of the file being written
-  std::string pending;    // written bytes not yet handed to the system
+  GatheredBytes gathered;  // written bytes not yet handed to the system
   uint32_t permissions = 0;  // POSIX: the permission bits the new file gets
   uint32_t attributes = 0;   // Windows: the attributes the new file gets
   TargetKind existing = TargetKind::kNone;  // what stood at the target
@@ -133,6 +142,15 @@ struct OutputFile {
 // the system in chunks of about kOutputChunk bytes, the rest on commit; a
 // failure of any of those writes is returned by the call that made it.
 [[nodiscard]] int WriteOutput(OutputFile& file, std::string_view bytes);
+
+// Gives `room` for up to `size` bytes at the end of what is written, for
+// the caller to fill and then hand over with TakeOutput, so that a piece
+// is built where it is gathered; the bytes gathered before may be handed
+// to the system first.
+[[nodiscard]] int ReserveOutput(OutputFile& file, size_t size, char*& room);
+
+// Takes the bytes put at the room of the last ReserveOutput, up to `end`.
+void TakeOutput(OutputFile& file, const char* end);
 
 // Whether the commit keeps the file it replaces as its backup.
 enum class Backup { kNone, kKeep };

@@ -181,7 +181,7 @@ int CreateOutput(const std::string& target, OutputFile& file) {
   DiscardOutput(file);
   file.existing = TargetKind::kNone;
   file.identity = {};
-  file.pending.clear();
+  file.gathered.size = 0;
   if (FindSpecialFile(target, file)) {
     file.target = target;
     return 0;
@@ -254,7 +254,7 @@ int ReplaceTarget(OutputFile& file, const std::string& backupName, int& backupEr
 void DiscardOutput(OutputFile& file) {
   if (file.handle >= 0) close(FileDescriptor(file.handle));
   file.handle = -1;
-  file.pending.clear();
+  file.gathered.size = 0;
   if (file.temporary.empty()) return;
   file.temporary.clear();
   const sigset_t previous = HoldInterruptions();

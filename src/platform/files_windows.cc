@@ -211,7 +211,7 @@ int CreateOutput(const std::string& target, OutputFile& file) {
   file.target = target;
   file.existing = TargetKind::kNone;
   file.identity = {};
-  file.pending.clear();
+  file.gathered.size = 0;
   int code = ProbeTarget(file);
   if (code != 0) return code;
   if (file.existing != TargetKind::kNone && file.existing != TargetKind::kRegularFile) return 0;
@@ -271,7 +271,7 @@ int ReplaceTarget(OutputFile& file, const std::string& backupName, int& backupEr
 }
 
 void DiscardOutput(OutputFile& file) {
-  file.pending.clear();
+  file.gathered.size = 0;
   if (file.handle == -1 && file.temporary.empty()) return;
   LockPending();
   if (file.handle != -1 && HandleOf(file.handle) != pendingHandle) {

@@ -173,6 +173,9 @@ TEST(ParseIntegerTest, Table) {
 // The block scans must find what a byte-by-byte look finds: every byte
 // value, at every place in runs of every length around the 8- and 16-byte
 // blocks, with a second candidate after it that must not win.
+// Both scans find the byte a bytewise look finds, for every length that
+// takes the blocks, the words and their overlapping last ones, and every
+// place of it; the copying one copies every byte before it.
 TEST(FirstBelowSpaceOrTest, AgreesWithBytewiseLook) {
   for (size_t size = 0; size <= 40; ++size) {
     for (size_t at = 0; at < size; ++at) {
@@ -186,6 +189,9 @@ TEST(FirstBelowSpaceOrTest, AgreesWithBytewiseLook) {
           if (byte < 0x20 || byte == '$' || byte == 0x7F) { expected = i; break; }
         }
         ASSERT_EQ(expected, FirstBelowSpaceOr(run.data(), size, '$', 0x7F)) << size << " " << at << " " << value;
+        std::string copy(size, '?');
+        ASSERT_EQ(expected, CopyUpToBelowSpaceOr(copy.data(), run.data(), size, '$', 0x7F)) << size << " " << at;
+        ASSERT_EQ(run.substr(0, expected), copy.substr(0, expected)) << size << " " << at << " " << value;
       }
     }
   }

@@ -46,17 +46,25 @@ TEST(TextFormWriterTest, ALongTextFormArrivesWhole) {
   EXPECT_EQ(expected, ReadWholeFile(scratch.Path("X.DAT")));
 }
 
+// A line as ReadTextLine read it, kept.
+struct ReadLine {
+  std::string text;
+  uint32_t number;
+  bool overlong;
+  bool endedByLineFeed;
+};
+
 // Every line of `bytes` read with ReadTextLine, while the reader is not at
 // the end (at most `most`), and the one more read there; `atEnd` says
 // whether the reader then stood at the end. The bytes are read from a file
 // and, for `inMemory`, from memory.
-std::vector<TextLine> ReadLines(const std::string& bytes, bool& atEnd, bool* byteOrderMark = nullptr,
+std::vector<ReadLine> ReadLines(const std::string& bytes, bool& atEnd, bool* byteOrderMark = nullptr,
                                 size_t most = 20, bool inMemory = false) {
   Scratch scratch;
   WriteWholeFile(scratch.Path("X.DAT"), bytes);
   InputFile file;
   TextFormReader reader;
-  std::vector<TextLine> lines;
+  std::vector<ReadLine> lines;
   if (inMemory) {
     StartTextForm(bytes, reader);
   } else {
@@ -66,17 +74,19 @@ std::vector<TextLine> ReadLines(const std::string& bytes, bool& atEnd, bool* byt
   TextLine line;
   for (size_t i = 0; i < most && AtTextEnd(reader, atEnd) == 0 && !atEnd; ++i) {
     if (ReadTextLine(reader, line) != 0) return lines;
-    lines.push_back(line);
+    lines.push_back({std::string(line.text), line.number, line.overlong, line.endedByLineFeed});
     if (line.overlong) return lines;  // nothing more is read after one
   }
-  if (ReadTextLine(reader, line) == 0) lines.push_back(line);  // at the end: empty
+  if (ReadTextLine(reader, line) == 0) {
+    lines.push_back({std::string(line.text), line.number, line.overlong, line.endedByLineFeed});  // at the end: empty
+  }
   if (byteOrderMark != nullptr) *byteOrderMark = reader.byteOrderMark;
   return lines;
 }
 
-std::vector<std::string> Texts(const std::vector<TextLine>& lines) {
+std::vector<std::string> Texts(const std::vector<ReadLine>& lines) {
   std::vector<std::string> texts;
-  for (const TextLine& line : lines) texts.push_back(line.text);
+  for (const ReadLine& line : lines) texts.push_back(line.text);
   return texts;
 }
 
@@ -107,7 +117,7 @@ TEST(ReadTextLineTest, LineEnds) {
 
 TEST(ReadTextLineTest, NumbersAndLineFeeds) {
   bool atEnd = false;
-  const std::vector<TextLine> lines = ReadLines("a\r\nb\nc\rd", atEnd);
+  const std::vector<ReadLine> lines = ReadLines("a\r\nb\nc\rd", atEnd);
   ASSERT_EQ(5u, lines.size());
   const bool lineFeeds[] = {false, true, false, false};
   for (uint32_t i = 0; i < 4; ++i) {
@@ -127,7 +137,7 @@ TEST(ReadTextLineTest, AByteOrderMarkIsNotPartOfTheFirstLine) {
     for (bool inMemory : {false, true}) {
       bool atEnd = false;
       bool mark = false;
-      const std::vector<TextLine> lines = ReadLines(row.bytes, atEnd, &mark, 20, inMemory);
+      const std::vector<ReadLine> lines = ReadLines(row.bytes, atEnd, &mark, 20, inMemory);
       EXPECT_EQ(row.mark, mark) << row.first;
       ASSERT_FALSE(lines.empty());
       EXPECT_EQ(row.first, lines[0].text);
@@ -140,7 +150,7 @@ TEST(ReadTextLineTest, AByteOrderMarkIsNotPartOfTheFirstLine) {
 TEST(ReadTextLineTest, AnOverlongLineStopsTheReading) {
   const std::string atBound(kLongestRawLine, 'y');
   bool atEnd = false;
-  std::vector<TextLine> lines = ReadLines(atBound + "\r\n" + atBound + std::string(100000, 'z') + "\r\nnext\r\n", atEnd);
+  std::vector<ReadLine> lines = ReadLines(atBound + "\r\n" + atBound + std::string(100000, 'z') + "\r\nnext\r\n", atEnd);
   ASSERT_EQ(2u, lines.size());
   EXPECT_EQ(atBound, lines[0].text);
   EXPECT_FALSE(lines[0].overlong);
@@ -159,7 +169,7 @@ TEST(ReadTextLineTest, LinesAcrossTheReadBuffer) {
   }
   expected.push_back("");
   bool atEnd = false;
-  std::vector<TextLine> lines = ReadLines(bytes, atEnd, nullptr, SIZE_MAX);
+  std::vector<ReadLine> lines = ReadLines(bytes, atEnd, nullptr, SIZE_MAX);
   EXPECT_EQ(expected, Texts(lines));
   EXPECT_TRUE(atEnd);
 }
