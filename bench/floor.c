@@ -8,10 +8,13 @@
  * temporary file beside TARGET, syncs it, keeps the TARGET it replaces as
  * TARGET.BAK (a hard link, the older backup removed first), renames the
  * new file over TARGET and syncs the directory; and it writes the banner,
- * one progress line per prompt, each in a write of its own with its text
- * built from integers, and the summary line naming SUMMARY. Reading EXPECTED is the one step the tool
- * does not take; it costs a few microseconds of a run of a millisecond.
- * Link it statically, as the tool is.
+ * one progress line per prompt with its text built from integers, and the
+ * summary line naming SUMMARY, as the tool writes them: on a terminal each
+ * in a write of its own, elsewhere the banner and the progress lines in
+ * one write before the rename and the summary in another after it.
+ * Reading EXPECTED is the one step the tool does not take; it costs a few
+ * microseconds of a run of a millisecond. Link it statically, as the tool
+ * is.
  *
  * With "guarded" it also makes the system calls that the tool's file layer
  * needs for its safety and the floor otherwise leaves out: a handler for
@@ -32,6 +35,11 @@
 
 static char input[1 << 20];
 static char expected[1 << 20];
+/* The console's bytes gathered off a terminal: the banner and at most
+ * 65535 progress lines of 19 bytes. */
+static char console[64 + 65535 * 19];
+static size_t gathered;
+static int interactive;
 
 static size_t ReadAll(const char *name, char *buffer, size_t size) {
   int fd = open(name, O_RDONLY);
@@ -44,7 +52,18 @@ static size_t ReadAll(const char *name, char *buffer, size_t size) {
 }
 
 static void Put(const char *text, size_t size) {
+  if (!interactive) {
+    memcpy(console + gathered, text, size);
+    gathered += size;
+    return;
+  }
   if (write(1, text, size) < 0) exit(3);
+}
+
+/* Writes out what is gathered. */
+static void Flush(void) {
+  if (gathered > 0 && write(1, console, gathered) < 0) exit(3);
+  gathered = 0;
 }
 
 /* "Progress : " and the percentage in a field of 6 with two decimals, "%", CR. */
@@ -109,6 +128,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   if (argc == 7) GuardedCalls(argv[1], argv[3]);
+  interactive = isatty(1);
   Put(banner, sizeof banner - 1);
   ReadAll(argv[1], input, sizeof input);
   size = ReadAll(argv[2], expected, sizeof expected);
@@ -124,6 +144,7 @@ int main(int argc, char **argv) {
   fd = mkstemp(temporary);
   if (fd < 0) return 4;
   for (prompt = 1; prompt <= prompts; ++prompt) Progress(prompt, prompts);
+  Flush();
   if (write(fd, expected, size) != (ssize_t)size || fsync(fd) != 0 || close(fd) != 0) return 5;
   snprintf(backup, sizeof backup, "%s.BAK", argv[3]);
   unlink(backup);  /* no backup yet is fine */
@@ -133,5 +154,6 @@ int main(int argc, char **argv) {
   if (fd < 0 || fsync(fd) != 0) return 7;
   close(fd);
   Put(summary, (size_t)snprintf(summary, sizeof summary, "Created %s with %u language-prompts.\r\n", argv[5], prompts));
+  Flush();
   return 0;
 }

@@ -19,21 +19,7 @@ if [ "$status" -ne 0 ]; then
   echo "installed program ended with status $status" >&2
   exit 1
 fi
-printf '%s\r\n' \
-  'LEXIMILL v1.0   The easy way to edit the RA language file.' \
-  '' \
-  '' \
-  'Syntax : LEXIMILL /{Decompile|Compile} <file>' \
-  '' \
-  '/Decompile <file> without the extension, will create a file' \
-  '                  with the same name and the extension .DAT' \
-  '                  This file can be edited with your favourite editor.' \
-  '' \
-  '/Compile <file> without the extension will create a file' \
-  '                with the same name and the extension .RAL' \
-  '                This file is RA2.x ready.' \
-  '' \
-  'LEXIMILL will only handle 1 file at the time.' >"$scratch/expected"
+cat "$source/tests/golden/banner.txt" "$source/tests/golden/usage.txt" >"$scratch/expected"
 cmp "$scratch/expected" "$scratch/output"
 if [ -s "$scratch/errors" ]; then
   echo "installed program wrote to standard error:" >&2

@@ -2,11 +2,48 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "program_runner.h"
 
 Case WithErrors(Case row, const std::string& errors) {
   row.errors = errors;
   return row;
+}
+
+std::string DiagnosticLine(const std::string& file, int line, int column, const std::string& severity,
+                           const std::string& message) {
+  // Appended piece by piece: GCC 12 takes `":" + std::string` for an
+  // overlapping copy (-Wrestrict), wrongly.
+  std::string place = file;
+  if (line > 0) place.append(":").append(std::to_string(line));
+  if (column > 0) place.append(":").append(std::to_string(column));
+  return place.append(": ").append(severity).append(": ").append(message).append("\n");
+}
+
+std::string SystemError(const std::string& file, const std::string& doing, const std::string& reason) {
+  return DiagnosticLine(file, 0, 0, "error", doing + ": " + reason);
+}
+
+void ExpectErrors(const std::string& expected, const std::string& actual) {
+  if (TestingWindowsBuild()) {
+    EXPECT_EQ(WithoutSystemReasons(expected), WithoutSystemReasons(actual));
+  } else {
+    EXPECT_EQ(expected, actual);
+  }
+}
+
+std::string WithoutSystemReasons(const std::string& errors) {
+  static const std::regex systemError("^(.*: error: cannot (open for reading|read|write|create|replace)): .*$");
+  std::string kept;
+  size_t start = 0;
+  while (start < errors.size()) {
+    size_t end = errors.find('\n', start);
+    if (end == std::string::npos) end = errors.size();
+    kept += std::regex_replace(errors.substr(start, end - start), systemError, "$1: <reason>") + "\n";
+    start = end + 1;
+  }
+  return kept;
 }
 
 void RunCase(const Case& row) {
@@ -18,6 +55,6 @@ void RunCase(const Case& row) {
   int status = windows && row.windows.status != kSameOnWindows ? row.windows.status : row.status;
   EXPECT_EQ(status, result.status);
   EXPECT_EQ(windows && !row.windows.output.empty() ? row.windows.output : row.output, result.output);
-  EXPECT_EQ(row.errors, result.errors);
+  ExpectErrors(row.errors, result.errors);
   EXPECT_EQ("", Difference(row.after, Snapshot(scratch.directory)));
 }

@@ -32,5 +32,22 @@ struct Case {
 // The row, whose run also writes `errors` on standard error.
 Case WithErrors(Case row, const std::string& errors);
 
+// "FILE:LINE:COLUMN: SEVERITY: MESSAGE" and LF; LINE and COLUMN are left
+// out where they are 0.
+std::string DiagnosticLine(const std::string& file, int line, int column, const std::string& severity,
+                           const std::string& message);
+
+// The diagnostic of a step the system refused: "FILE: error: DOING: " and
+// the system's reason, as Linux words it. The Windows build words the
+// reason its own way, which RunCase then does not compare.
+std::string SystemError(const std::string& file, const std::string& doing, const std::string& reason);
+
+// `errors` with the system's reason in every SystemError line taken out.
+std::string WithoutSystemReasons(const std::string& errors);
+
+// Expects the standard error a run wrote to be `expected`; for the Windows
+// build, but for the system's reasons, which it words its own way.
+void ExpectErrors(const std::string& expected, const std::string& actual);
+
 // Runs the row in a scratch directory of its own and checks all it expects.
 void RunCase(const Case& row);

@@ -304,9 +304,9 @@ Compiled CompileTextForm(TextFormReader& reader, const CompileNames& names, Repo
   for (;;) {
     bool atEnd = false;
     int code = AtTextEnd(reader, atEnd);
-    if (code != 0) return {{code, names.datName}, {}};
+    if (code == 0 && !atEnd) code = ReadTextLine(reader, line);
+    if (code != 0) return {SystemFailure(code, names.datName, kReading, reporter), {}};
     if (atEnd) break;
-    if ((code = ReadTextLine(reader, line)) != 0) return {{code, names.datName}, {}};
     const bool goOn = TakeRawLine(readings, reader, line, names);
     ShowAgreedProgress(readings, reporter);
     if (!goOn) break;
@@ -328,6 +328,8 @@ ConversionResult Compile(const std::string& datName, const std::string& ralName,
   const Compiled compiled = CompileToTarget(files, {datName, ralName}, ralName, reporter);
   if (compiled.result.code != 0) return compiled.result;
   // The whole file in one write, once every record is known.
-  if (const int code = WriteOutput(files.output, compiled.language.bytes); code != 0) return {code, ralName};
+  if (const int code = WriteOutput(files.output, compiled.language.bytes); code != 0) {
+    return SystemFailure(code, ralName, kWriting, reporter);
+  }
   return CommitTarget(files, Backup::kKeep, compiled.language.promptCount, reporter);
 }

@@ -19,19 +19,21 @@ ConversionResult Corrupt(const std::string& ralName, const std::string& fault, R
 
 ConversionResult Decompile(const std::string& ralName, const std::string& datName, Reporter& reporter) {
   ConversionFiles files;
-  ConversionResult result = OpenSource(files, ralName);
+  ConversionResult result = OpenSource(files, ralName, reporter);
   if (result.code != 0) return result;
   // The whole file, and one byte more than the format allows, which is
   // enough to know that it is too long. A stream (a FIFO, a pipe) is read
   // the same way, in order.
   std::string bytes;
   int code = ReadInputUpTo(files.input, kLongestLanguageFile, bytes);
-  if (code != 0) return {code, ralName};
+  if (code != 0) return SystemFailure(code, ralName, kReading, reporter);
   LanguageReader reader;
   std::string fault;
   if (!ReadFileHead(bytes, reader, fault)) return Corrupt(ralName, fault, reporter);
   if ((result = CreateTarget(files, datName, reporter)).code != 0) return result;
-  if ((code = WriteTextFormHeader(files.output, reader.promptCount)) != 0) return {code, datName};
+  if ((code = WriteTextFormHeader(files.output, reader.promptCount)) != 0) {
+    return SystemFailure(code, datName, kWriting, reporter);
+  }
   std::string_view record;
   for (uint32_t prompt = 1; prompt <= reader.promptCount; ++prompt) {
     // A corrupt slot is found as its prompt comes, after the progress of
@@ -43,7 +45,9 @@ ConversionResult Decompile(const std::string& ralName, const std::string& datNam
                        "prompt " + FormatDecimal(number) + "'s record is " + FormatDecimal(reader.lastRecordLength) +
                            " bytes long; only its first 255 are kept"});
     }
-    if ((code = WritePromptLine(files.output, number, record)) != 0) return {code, datName};
+    if ((code = WritePromptLine(files.output, number, record)) != 0) {
+      return SystemFailure(code, datName, kWriting, reporter);
+    }
     reporter.Progress(number, reader.promptCount);
   }
   return CommitTarget(files, Backup::kKeep, reader.promptCount, reporter);

@@ -23,23 +23,23 @@ std::string_view WithoutDirectory(std::string_view name) { return name.substr(Di
 // so that memory stays flat: a page of many control bytes is much larger
 // than its language file.
 ConversionResult WritePage(std::string_view bytes, const std::string& datName, const std::string& ralName,
-                           const std::string& htmName, OutputFile& output) {
+                           const std::string& htmName, OutputFile& output, Reporter& reporter) {
   LanguageReader reader;
   std::string fault;  // none: the file was built a moment ago
   if (!ReadFileHead(bytes, reader, fault)) return {kCorruptLanguageFile, ralName};
   std::string piece;
   AppendPageHead(piece, WithoutDirectory(datName), WithoutDirectory(ralName), reader.promptCount);
-  if (const int code = WriteOutput(output, piece); code != 0) return {code, htmName};
+  if (const int code = WriteOutput(output, piece); code != 0) return SystemFailure(code, htmName, kWriting, reporter);
   std::string_view record;
   for (uint32_t prompt = 1; prompt <= reader.promptCount; ++prompt) {
     if (!ReadRecord(reader, record, fault)) return {kCorruptLanguageFile, ralName};
     piece.clear();
     AppendPageRow(piece, ReadPagePrompt(static_cast<uint16_t>(prompt), record));
-    if (const int code = WriteOutput(output, piece); code != 0) return {code, htmName};
+    if (const int code = WriteOutput(output, piece); code != 0) return SystemFailure(code, htmName, kWriting, reporter);
   }
   piece.clear();
   AppendPageEnd(piece);
-  if (const int code = WriteOutput(output, piece); code != 0) return {code, htmName};
+  if (const int code = WriteOutput(output, piece); code != 0) return SystemFailure(code, htmName, kWriting, reporter);
   return {};
 }
 
@@ -50,7 +50,7 @@ ConversionResult Preview(const std::string& datName, const std::string& ralName,
   ConversionFiles files;
   const Compiled compiled = CompileToTarget(files, {datName, ralName}, htmName, reporter);
   if (compiled.result.code != 0) return compiled.result;
-  ConversionResult result = WritePage(compiled.language.bytes, datName, ralName, htmName, files.output);
+  ConversionResult result = WritePage(compiled.language.bytes, datName, ralName, htmName, files.output, reporter);
   if (result.code != 0) return result;
   // A page is derived from its text form: it needs no backup.
   return CommitTarget(files, Backup::kNone, compiled.language.promptCount, reporter);

@@ -12,7 +12,8 @@ inline constexpr int kLanguageFileTooLarge = 101;
 // The text form does not fit its layout.
 inline constexpr int kMalformedTextForm = 255;
 
-// Argument 1 selects no mode and asks for no help: a typo in a batch file.
+// Argument 1 selects no mode and asks for no help, or an argument follows
+// the name: a slip in a batch file.
 inline constexpr int kUnknownSwitch = 102;
 
 // The target is the input itself under another name (a symbolic or hard

@@ -1,8 +1,11 @@
 #include "convert/targets.h"
 
+#include <cerrno>
+
 #include "codecs/codecs.h"
 #include "convert/statuses.h"
 #include "formats/text_form.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -21,12 +24,36 @@ ConversionResult Refuse(int status, const std::string& targetName, const std::st
   return {status, targetName};
 }
 
+// What a step on the target does: it makes a new file, or replaces one.
+std::string_view TargetStep(const OutputFile& output) {
+  return output.existing == TargetKind::kNone ? "cannot create" : "cannot replace";
+}
+
+// The name of the directory that holds `name`, for a message.
+std::string DirectoryName(const std::string& name) {
+  const std::string_view directory = DirectoryPart(name);
+  return directory.empty() ? std::string(".") : std::string(directory);
+}
+
 }  // namespace
 
-ConversionResult OpenSource(ConversionFiles& files, const std::string& inputName) {
+ConversionResult SystemFailure(int code, const std::string& name, std::string_view doing, Reporter& reporter) {
+  reporter.Report({name, 0, 0, Severity::kError, std::string(doing) + ": " + SystemMessage(code)});
+  if (IsDirectory(name)) {
+    reporter.Report({name, 0, 0, Severity::kNote,
+                     "a directory stands where the file is looked for"});
+  } else if (doing != kOpeningForReading && doing != kReading && !CanWriteDirectoryOf(name)) {
+    reporter.Report({name, 0, 0, Severity::kNote,
+                     "the directory " + DirectoryName(name) +
+                         " cannot be written, and the new file is made there before it takes the name"});
+  }
+  return {code, name};
+}
+
+ConversionResult OpenSource(ConversionFiles& files, const std::string& inputName, Reporter& reporter) {
   files.inputName = inputName;
   const int code = OpenInput(inputName, files.input);
-  if (code != 0) return {code, inputName};
+  if (code != 0) return SystemFailure(code, inputName, kOpeningForReading, reporter);
   return {};
 }
 
@@ -46,13 +73,13 @@ ConversionResult CreateTarget(ConversionFiles& files, const std::string& targetN
                       "; nothing was written",
                   reporter);
   }
-  if (code != 0) return {code, targetName};
+  if (code != 0) return SystemFailure(code, targetName, TargetStep(files.output), reporter);
   return {};
 }
 
 Compiled CompileToTarget(ConversionFiles& files, const CompileNames& names, const std::string& targetName,
                          Reporter& reporter) {
-  ConversionResult result = OpenSource(files, names.datName);
+  ConversionResult result = OpenSource(files, names.datName, reporter);
   if (result.code != 0) return {result, {}};
   // Created before the text form is read, so that a target that cannot be
   // written is reported first, before any line of the text form.
@@ -63,8 +90,9 @@ Compiled CompileToTarget(ConversionFiles& files, const CompileNames& names, cons
 }
 
 ConversionResult CommitTarget(ConversionFiles& files, Backup backup, uint16_t count, Reporter& reporter) {
+  const std::string_view step = TargetStep(files.output);
   const CommitOutcome outcome = CommitOutput(files.output, backup);
-  if (outcome.code != 0) return {outcome.code, files.targetName};
+  if (outcome.code != 0) return SystemFailure(outcome.code, files.targetName, outcome.synced ? step : kWriting, reporter);
   if (outcome.backupError != 0) {
     reporter.Report({files.targetName, 0, 0, Severity::kWarning,
                      "could not keep the previous file as " + outcome.backup + " (system error " +

@@ -1,7 +1,7 @@
 // The life of a conversion's files, the same for every conversion:
 //
 //   ConversionFiles files;
-//   result = OpenSource(files, inputName);            // the input, for reading
+//   result = OpenSource(files, inputName, reporter);  // the input, for reading
 //   ... read what must be read before the target is touched ...
 //   result = CreateTarget(files, targetName, reporter);  // refused unless it may be written
 //   ... WriteOutput(files.output, bytes) ...
@@ -13,10 +13,24 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "convert/convert.h"
 #include "convert/reporter.h"
 #include "platform/files.h"
+
+// What a conversion was doing when the system refused it, for the
+// diagnostic that gives the system's reason.
+inline constexpr std::string_view kOpeningForReading = "cannot open for reading";
+inline constexpr std::string_view kReading = "cannot read";
+inline constexpr std::string_view kWriting = "cannot write";
+
+// Reports that the system refused a step with `code`: "`name`: error:
+// `doing`: " and the system's own reason, with a note of the likely cause
+// where it is plain (a directory where a file is expected, a directory
+// that cannot be written); returns {code, name}.
+[[nodiscard]] ConversionResult SystemFailure(int code, const std::string& name, std::string_view doing,
+                                             Reporter& reporter);
 
 // The input of a conversion and the output that replaces its target.
 struct ConversionFiles {
@@ -26,13 +40,13 @@ struct ConversionFiles {
   OutputFile output;
 };
 
-// Opens the input `inputName`; fails with the system's code.
-[[nodiscard]] ConversionResult OpenSource(ConversionFiles& files, const std::string& inputName);
+// Opens the input `inputName`; fails with the system's code, reported.
+[[nodiscard]] ConversionResult OpenSource(ConversionFiles& files, const std::string& inputName, Reporter& reporter);
 
 // Creates the temporary file that replaces `targetName`. Refuses, with a
 // report, a target that is the input itself under another name (status
 // 103) or is not a regular file (104), whether or not the create worked;
-// otherwise fails with the create's code.
+// otherwise fails with the create's code, reported.
 [[nodiscard]] ConversionResult CreateTarget(ConversionFiles& files, const std::string& targetName,
                                             Reporter& reporter);
 

@@ -25,6 +25,10 @@ std::string UsageText() {
          "                with the same name and the extension .RAL\r\n"
          "                This file is RA2.x ready.\r\n"
          "\r\n"
+         "/Preview <file> without the extension will create a page\r\n"
+         "                with the same name and the extension .HTM\r\n"
+         "                It shows every prompt as your callers will see it.\r\n"
+         "\r\n"
          "LEXIMILL will only handle 1 file at the time.\r\n";
 }
 
@@ -37,12 +41,11 @@ std::string BaseName(std::string_view argument, bool keepDirectoryCase) {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
                              bool keepDirectoryCase) {
   CommandLine commandLine;
-  if (arguments.empty() || arguments.size() > 2) {
+  if (arguments.empty()) {
     commandLine.showUsage = true;
     return commandLine;
   }
   const std::string& switchText = arguments[0];
-  commandLine.switchText = switchText;
   if (switchText.size() >= 2) {
     char selector = UpperCase(switchText.substr(1, 1))[0];
     if (selector == 'D') commandLine.mode = Mode::kDecompile;
@@ -51,8 +54,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
   }
   if (commandLine.mode == Mode::kNone) {
     const bool help = switchText == "/?" || switchText == "-?" || switchText == "-h" || switchText == "--help";
+    commandLine.showVersion = switchText == "--version";
+    commandLine.showUsage = !commandLine.showVersion;
+    if (!help && !commandLine.showVersion) commandLine.refusal = UnknownSwitchText(switchText);
+    return commandLine;
+  }
+  if (arguments.size() > 2) {
+    // A slip in a batch file, such as a name with a blank and no quotes,
+    // that a run must not pass over as if it had done what was meant.
     commandLine.showUsage = true;
-    commandLine.unknownSwitch = !help;
+    commandLine.refusal = ExtraArgumentText(arguments[2]);
+    return commandLine;
   }
   std::string base = arguments.size() == 2 ? BaseName(arguments[1], keepDirectoryCase) : "";
   commandLine.datName = base + ".DAT";
@@ -60,16 +72,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
   return commandLine;
 }
 
-void PrintUsage(const CommandLine& commandLine) {
-  WriteStandardOutput(UsageText());
-  if (commandLine.unknownSwitch) {
-    WriteStandardError(DiagnosticText({"LEXIMILL", 0, 0, Severity::kError, UnknownSwitchText(commandLine.switchText)}));
-  }
+void PrintUsage(Console& console, const CommandLine& commandLine) {
+  Print(console, UsageText());
+  if (!commandLine.refusal.empty()) Hold(console, {"LEXIMILL", 0, 0, Severity::kError, commandLine.refusal});
 }
 
 std::string UnknownSwitchText(std::string_view switchText) {
   return "unknown switch " + QuoteText(switchText) +
          ": expected /Decompile, /Compile or /Preview (any switch whose second character is D, C or P), or /? for help";
+}
+
+std::string ExtraArgumentText(std::string_view argument) {
+  return "unexpected argument " + QuoteText(argument) +
+         ": expected a switch and one name (a name with blanks in it goes in double quotes)";
 }
 
 std::array<char, kProgressLineSize> ProgressText(uint16_t current, uint16_t count) {
@@ -110,20 +125,58 @@ std::string DiagnosticText(const Diagnostic& diagnostic) {
   return text + diagnostic.message + '\n';
 }
 
-void EndRun(const ConversionResult& result) {
-  if (result.code != 0) WriteStandardOutput(ErrorReportText(result.name));
+void Print(Console& console, std::string_view text) {
+  if (console.interactive) {
+    WriteStandardOutput(text);
+    return;
+  }
+  console.output += text;
+  // Gathered in pieces of this size at the most, so that memory stays flat
+  // however many prompts there are.
+  constexpr size_t kGatheredOutput = 65536;
+  if (console.output.size() >= kGatheredOutput) {
+    WriteStandardOutput(console.output);
+    console.output.clear();
+  }
+}
+
+void Hold(Console& console, const Diagnostic& diagnostic) { console.diagnostics.push_back(DiagnosticText(diagnostic)); }
+
+namespace {
+
+// Writes out what is gathered for standard output.
+void FlushOutput(Console& console) {
+  if (!console.output.empty()) WriteStandardOutput(console.output);
+  console.output.clear();
+}
+
+}  // namespace
+
+void Flush(Console& console) {
+  FlushOutput(console);
+  std::string errors;
+  for (const std::string& diagnostic : console.diagnostics) errors += diagnostic;
+  if (!errors.empty()) WriteStandardError(errors);
+  console.diagnostics.clear();
+}
+
+void EndRun(Console& console, const ConversionResult& result) {
+  if (result.code != 0) Print(console, ErrorReportText(result.name));
+  Flush(console);
   EndProcess(result.code);
 }
 
 void ConsoleReporter::Progress(uint16_t current, uint16_t count) {
   const std::array<char, kProgressLineSize> line = ProgressText(current, count);
-  WriteStandardOutput(std::string_view(line.data(), line.size()));
+  Print(console_, std::string_view(line.data(), line.size()));
+  // The last step goes out while the target is still being made, so that a
+  // console that takes nothing holds the run up before the target is
+  // replaced, not after.
+  if (current == count) FlushOutput(console_);
 }
 
 void ConsoleReporter::Summary(const std::string& fileName, uint16_t count) {
-  WriteStandardOutput(SummaryText(fileName, count));
+  Print(console_, SummaryText(fileName, count));
 }
 
-void ConsoleReporter::Report(const Diagnostic& diagnostic) {
-  WriteStandardError(DiagnosticText(diagnostic));
-}
+void ConsoleReporter::Report(const Diagnostic& diagnostic) { Hold(console_, diagnostic); }

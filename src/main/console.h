@@ -1,6 +1,6 @@
 // The command line and everything the tool writes to the console. All
-// console text on standard output is CP437 with CR LF line ends, written at
-// once; diagnostics go to standard error, one line each.
+// console text on standard output is CP437 with CR LF line ends;
+// diagnostics go to standard error, one line each, after it.
 #pragma once
 
 #include <array>
@@ -16,12 +16,12 @@ enum class Mode { kNone, kDecompile, kCompile, kPreview };
 
 // What the command line asks for.
 struct CommandLine {
-  bool showUsage = false;      // no argument, more than two, a help switch, or an unknown one
-  bool unknownSwitch = false;  // argument 1 selects no mode and asks for no help
+  bool showUsage = false;    // no argument, a help switch, an unknown one, or one argument too many
+  bool showVersion = false;  // --version
   Mode mode = Mode::kNone;
-  std::string switchText;      // argument 1
-  std::string datName;         // the text form
-  std::string ralName;         // the language file
+  std::string refusal;       // why the command line is refused, for a diagnostic; "" when it is not
+  std::string datName;       // the text form
+  std::string ralName;       // the language file
 };
 
 // The two banner lines: the title and an empty line.
@@ -36,18 +36,19 @@ std::string UsageText();
 std::string BaseName(std::string_view argument, bool keepDirectoryCase);
 
 // The mode and names that the arguments (the program's own name excluded)
-// select. The second byte of argument 1 picks the mode: D, C or P, any case.
-// "/?", "-?", "-h" and "--help", the help requests of DOS, Windows and Unix,
-// ask for the usage text; any other argument 1 is an unknown switch.
+// select. The second byte of argument 1 picks the mode: D, C or P, any case;
+// argument 2 is the name. "/?", "-?", "-h" and "--help", the help requests
+// of DOS, Windows and Unix, ask for the usage text, and "--version" for the
+// banner alone; any other argument 1 is an unknown switch, refused, and so
+// is a third argument after a switch that picks a mode.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
                              bool keepDirectoryCase);
 
-// Prints the usage text, and for an unknown switch a diagnostic on
-// standard error that names it.
-void PrintUsage(const CommandLine& commandLine);
-
 // What the diagnostic for an argument 1 that selects no mode says.
 std::string UnknownSwitchText(std::string_view switchText);
+
+// What the diagnostic for an argument after the name says.
+std::string ExtraArgumentText(std::string_view argument);
 
 // The length of a progress line: 18 characters and a bare CR.
 inline constexpr size_t kProgressLineSize = 19;
@@ -67,15 +68,46 @@ std::string ErrorReportText(std::string_view name);
 // the line and the column are left out where they are 0.
 std::string DiagnosticText(const Diagnostic& diagnostic);
 
-// Ends the run with the result's code as its status; a failure first
-// prints the error report for the file it names.
-[[noreturn]] void EndRun(const ConversionResult& result);
+// What the run writes to its two standard streams. Standard output goes
+// out at once, message by message, on a terminal; elsewhere (a log, a
+// pipe) its bytes are the same, gathered into as few writes as possible:
+// the banner and the progress lines once the last prompt is handled, then
+// the summary or the error report.
+// Diagnostics are held until the last message on standard output is out,
+// so that where both streams meet each diagnostic begins a line of its own.
+struct Console {
+  bool interactive = false;              // standard output is a terminal
+  std::string output;                    // gathered for standard output
+  std::vector<std::string> diagnostics;  // held for standard error
+};
 
-// Prints what a conversion reports: progress and summary lines on standard
-// output, diagnostics on standard error.
+// Writes `text` to standard output, or gathers it.
+void Print(Console& console, std::string_view text);
+
+// Holds the diagnostic for standard error.
+void Hold(Console& console, const Diagnostic& diagnostic);
+
+// Writes out what is gathered for standard output, then the diagnostics.
+void Flush(Console& console);
+
+// Prints the usage text, and holds a diagnostic that says why the command
+// line is refused, if it is.
+void PrintUsage(Console& console, const CommandLine& commandLine);
+
+// Ends the run with the result's code as its status. A failure first
+// prints the error report for the file it names and, where the system
+// refused a step, a diagnostic with the system's reason.
+[[noreturn]] void EndRun(Console& console, const ConversionResult& result);
+
+// Tells the console what a conversion reports: progress and summary lines
+// for standard output, diagnostics for standard error.
 class ConsoleReporter : public Reporter {
  public:
+  explicit ConsoleReporter(Console& console) : console_(console) {}
   void Progress(uint16_t current, uint16_t count) override;
   void Summary(const std::string& fileName, uint16_t count) override;
   void Report(const Diagnostic& diagnostic) override;
+
+ private:
+  Console& console_;
 };

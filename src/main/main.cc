@@ -35,12 +35,15 @@ int main(int argc, char** argv) {
   // run opens take its number: stop before any is opened.
   if (int code = PrepareProcess(); code != 0) EndProcess(code);
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-  WriteStandardOutput(BannerText());
+  Console console;
+  console.interactive = StandardOutputIsTerminal();
+  Print(console, BannerText());
   const CommandLine commandLine = ParseCommandLine(arguments, FileNamesAreCaseSensitive());
-  if (commandLine.showUsage) {
-    PrintUsage(commandLine);
-    EndProcess(commandLine.unknownSwitch ? kUnknownSwitch : 0);
+  if (commandLine.showUsage) PrintUsage(console, commandLine);
+  if (commandLine.showUsage || commandLine.showVersion) {
+    Flush(console);
+    EndProcess(commandLine.refusal.empty() ? 0 : kUnknownSwitch);
   }
-  ConsoleReporter reporter;
-  EndRun(RunConversion(commandLine, reporter));
+  ConsoleReporter reporter(console);
+  EndRun(console, RunConversion(commandLine, reporter));
 }

@@ -119,6 +119,6 @@ CommitOutcome CommitOutput(OutputFile& file, Backup backup) {
     return outcome;
   }
   if (backup == Backup::kKeep && file.existing == TargetKind::kRegularFile) outcome.backup = file.target + ".BAK";
-  outcome.code = ReplaceTarget(file, outcome.backup, outcome.backupError);
+  outcome.code = ReplaceTarget(file, outcome);
   return outcome;
 }

@@ -53,6 +53,14 @@ std::string_view DirectoryPart(std::string_view name);
 // Whether file names on this system tell upper from lower case.
 bool FileNamesAreCaseSensitive();
 
+// Whether `name` is a directory.
+bool IsDirectory(const std::string& name);
+
+// Whether the directory that holds `name` may be written by this process,
+// as far as the system tells before anything is tried; true where it
+// cannot tell.
+bool CanWriteDirectoryOf(const std::string& name);
+
 // A file open for reading. Closed when it goes out of scope.
 struct InputFile {
   InputFile() = default;
@@ -158,6 +166,7 @@ enum class Backup { kNone, kKeep };
 // What CommitOutput did.
 struct CommitOutcome {
   int code = 0;          // 0, or why the target was not replaced
+  bool synced = false;   // the new file's bytes had reached the disk: a failure came in replacing the target
   std::string backup;    // the name the replaced file was to be kept under; "" for none
   int backupError = 0;   // why it could not be kept there, or 0
 };

@@ -222,7 +222,7 @@ int WriteTemporary(OutputFile& file, std::string_view bytes) {
   return 0;
 }
 
-int ReplaceTarget(OutputFile& file, const std::string& backupName, int& backupError) {
+int ReplaceTarget(OutputFile& file, CommitOutcome& outcome) {
   int fd = FileDescriptor(file.handle);
   int code = 0;
   // EINVAL: a file that cannot be synced (a special file) has nothing to lose.
@@ -237,9 +237,10 @@ int ReplaceTarget(OutputFile& file, const std::string& backupName, int& backupEr
     DiscardOutput(file);
     return code;
   }
+  outcome.synced = true;
   const sigset_t previous = HoldInterruptions();
   // Before the rename, while the previous file still has its name.
-  if (!backupName.empty()) backupError = KeepBackup(file.target, backupName);
+  if (!outcome.backup.empty()) outcome.backupError = KeepBackup(file.target, outcome.backup);
   if (rename(file.temporary.c_str(), file.target.c_str()) != 0) {
     code = errno;
     RemovePendingTemporary();
@@ -268,3 +269,15 @@ std::string_view DirectoryPart(std::string_view name) {
 }
 
 bool FileNamesAreCaseSensitive() { return true; }
+
+bool IsDirectory(const std::string& name) {
+  struct stat status;
+  return stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool CanWriteDirectoryOf(const std::string& name) {
+  const std::string directory(DirectoryPart(name));
+  // As the process itself is let in: its effective user and groups.
+  if (faccessat(AT_FDCWD, directory.empty() ? "." : directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
+  return errno != EACCES && errno != EROFS && errno != EPERM;
+}

@@ -11,8 +11,9 @@
 // Writes all of `bytes` to the temporary file at once.
 [[nodiscard]] int WriteTemporary(OutputFile& file, std::string_view bytes);
 
-// Syncs and closes the temporary file, keeps the target under
-// `backupName` (unless that is empty; a failure leaves its code in
-// `backupError`), and renames the temporary file over the target. On
-// failure the temporary file is removed and the target is as it was.
-[[nodiscard]] int ReplaceTarget(OutputFile& file, const std::string& backupName, int& backupError);
+// Syncs and closes the temporary file (then sets outcome.synced), keeps
+// the target under outcome.backup (unless that is empty; a failure leaves
+// its code in outcome.backupError), and renames the temporary file over
+// the target. On failure the temporary file is removed and the target is
+// as it was.
+[[nodiscard]] int ReplaceTarget(OutputFile& file, CommitOutcome& outcome);

@@ -242,20 +242,21 @@ int WriteTemporary(OutputFile& file, std::string_view bytes) {
   return 0;
 }
 
-int ReplaceTarget(OutputFile& file, const std::string& backupName, int& backupError) {
+int ReplaceTarget(OutputFile& file, CommitOutcome& outcome) {
   HANDLE handle = HandleOf(file.handle);
   if (!FlushFileBuffers(handle)) {
     int code = LastError();
     DiscardOutput(file);
     return code;
   }
+  outcome.synced = true;
   LockPending();
   file.handle = -1;
   pendingHandle = INVALID_HANDLE_VALUE;
   int code = CloseHandle(handle) ? 0 : LastError();
   // A copy while the previous file still has its name; under the lock, so
   // that Ctrl-C never leaves a copy behind.
-  if (code == 0 && !backupName.empty()) backupError = KeepBackup(file.target, backupName);
+  if (code == 0 && !outcome.backup.empty()) outcome.backupError = KeepBackup(file.target, outcome.backup);
   if (code == 0 && !MoveFileExA(file.temporary.c_str(), file.target.c_str(),
                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     code = LastError();
@@ -297,3 +298,15 @@ std::string_view DirectoryPart(std::string_view name) {
 }
 
 bool FileNamesAreCaseSensitive() { return false; }
+
+bool IsDirectory(const std::string& name) {
+  const DWORD attributes = GetFileAttributesA(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Windows tells whether a directory may be written only by trying; the
+// system's message says what is wrong.
+bool CanWriteDirectoryOf(const std::string& name) {
+  static_cast<void>(name);
+  return true;
+}

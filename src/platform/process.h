@@ -2,6 +2,7 @@
 // its two standard streams.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Sets up the process: on POSIX a closed standard input, output or error
@@ -24,3 +25,11 @@ void WriteStandardOutput(std::string_view text);
 // Writes `text` to standard error at once, byte for byte, as
 // WriteStandardOutput does for standard output.
 void WriteStandardError(std::string_view text);
+
+// Whether standard output is a terminal (on Windows, a console), where a
+// person watches each message as it comes.
+bool StandardOutputIsTerminal();
+
+// The system's own words for its error code `code` (strerror on POSIX,
+// FormatMessage on Windows), without a final period or line end.
+std::string SystemMessage(int code);

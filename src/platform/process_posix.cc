@@ -119,6 +119,15 @@ void RemovePendingTemporary() {
 
 void WriteStandardOutput(std::string_view text) { WriteStream(STDOUT_FILENO, text); }
 
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+std::string SystemMessage(int code) {
+  // The program runs one thread, so strerror's one buffer serves.
+  std::string message = std::strerror(code);
+  while (!message.empty() && (message.back() == '.' || message.back() == '\n')) message.pop_back();
+  return message;
+}
+
 void WriteStandardError(std::string_view text) { WriteStream(STDERR_FILENO, text); }
 
 int PrepareProcess() {

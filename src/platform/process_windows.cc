@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "platform/process.h"
@@ -77,6 +78,26 @@ void RemovePendingTemporary(bool closeHandle) {
 }
 
 void WriteStandardOutput(std::string_view text) { WriteStream(STD_OUTPUT_HANDLE, text); }
+
+bool StandardOutputIsTerminal() {
+  DWORD mode = 0;
+  HANDLE stream = GetStdHandle(STD_OUTPUT_HANDLE);
+  return stream != nullptr && stream != INVALID_HANDLE_VALUE && GetConsoleMode(stream, &mode) != 0;
+}
+
+std::string SystemMessage(int code) {
+  char text[512];
+  const DWORD size = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                    static_cast<DWORD>(code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text,
+                                    sizeof text, nullptr);
+  std::string message(text, size);
+  while (!message.empty() && (message.back() == '.' || message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ')) {
+    message.pop_back();
+  }
+  if (message.empty()) message = "system error " + std::to_string(code);
+  return message;
+}
 
 void WriteStandardError(std::string_view text) { WriteStream(STD_ERROR_HANDLE, text); }
 

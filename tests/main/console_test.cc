@@ -23,24 +23,32 @@ TEST(ParseCommandLineTest, ModeAndNames) {
     const char* datName;
     const char* ralName;
     bool usage = false;
-    bool unknownSwitch = false;
+    std::string refusal = "";
     bool keepDirectoryCase = true;
+    bool version = false;
   } rows[] = {
       {.arguments = {}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true},
-      {.arguments = {"/D", "a", "b"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true},
-      {.arguments = {"/x", "ENGLISH"}, .mode = Mode::kNone, .datName = "ENGLISH.DAT", .ralName = "ENGLISH.RAL",
-       .usage = true, .unknownSwitch = true},
+      // A name with a blank and no quotes, in a batch file.
+      {.arguments = {"/C", "english", "german"}, .mode = Mode::kCompile, .datName = "", .ralName = "", .usage = true,
+       .refusal = ExtraArgumentText("german")},
+      {.arguments = {"/x", "ENGLISH"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true,
+       .refusal = UnknownSwitchText("/x")},
+      {.arguments = {"/x", "a", "b"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true,
+       .refusal = UnknownSwitchText("/x")},
       // A switch of one byte has no second byte to select a mode with.
-      {.arguments = {"D", "ENGLISH"}, .mode = Mode::kNone, .datName = "ENGLISH.DAT", .ralName = "ENGLISH.RAL",
-       .usage = true, .unknownSwitch = true},
-      {.arguments = {"/?"}, .mode = Mode::kNone, .datName = ".DAT", .ralName = ".RAL", .usage = true},
-      {.arguments = {"-?", "x"}, .mode = Mode::kNone, .datName = "X.DAT", .ralName = "X.RAL", .usage = true},
-      {.arguments = {"-h"}, .mode = Mode::kNone, .datName = ".DAT", .ralName = ".RAL", .usage = true},
-      {.arguments = {"--help"}, .mode = Mode::kNone, .datName = ".DAT", .ralName = ".RAL", .usage = true},
-      {.arguments = {"-H"}, .mode = Mode::kNone, .datName = ".DAT", .ralName = ".RAL", .usage = true,
-       .unknownSwitch = true},
-      {.arguments = {"--"}, .mode = Mode::kNone, .datName = ".DAT", .ralName = ".RAL", .usage = true,
-       .unknownSwitch = true},
+      {.arguments = {"D", "ENGLISH"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true,
+       .refusal = UnknownSwitchText("D")},
+      {.arguments = {"/?"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true},
+      {.arguments = {"-?", "x"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true},
+      {.arguments = {"-h"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true},
+      {.arguments = {"--help", "x", "y"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true},
+      {.arguments = {"--version"}, .mode = Mode::kNone, .datName = "", .ralName = "", .version = true},
+      {.arguments = {"-H"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true,
+       .refusal = UnknownSwitchText("-H")},
+      {.arguments = {"/V"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true,
+       .refusal = UnknownSwitchText("/V")},
+      {.arguments = {"--"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true,
+       .refusal = UnknownSwitchText("--")},
       {{"/decompile", "english"}, Mode::kDecompile, "ENGLISH.DAT", "ENGLISH.RAL"},
       {{"-c", "english"}, Mode::kCompile, "ENGLISH.DAT", "ENGLISH.RAL"},
       {{"-p", "english"}, Mode::kPreview, "ENGLISH.DAT", "ENGLISH.RAL"},
@@ -60,7 +68,8 @@ TEST(ParseCommandLineTest, ModeAndNames) {
     CommandLine commandLine = ParseCommandLine(row.arguments, row.keepDirectoryCase);
     std::string what = row.arguments.empty() ? "(none)" : row.arguments[0];
     EXPECT_EQ(row.usage, commandLine.showUsage) << what;
-    EXPECT_EQ(row.unknownSwitch, commandLine.unknownSwitch) << what;
+    EXPECT_EQ(row.version, commandLine.showVersion) << what;
+    EXPECT_EQ(row.refusal, commandLine.refusal) << what;
     EXPECT_EQ(row.mode, commandLine.mode) << what;
     EXPECT_EQ(row.datName, commandLine.datName) << what;
     EXPECT_EQ(row.ralName, commandLine.ralName) << what;
@@ -104,7 +113,10 @@ TEST(ConsoleTest, DiagnosticLines) {
   for (const Row& row : rows) EXPECT_EQ(row.text, DiagnosticText(row.diagnostic));
 }
 
-TEST(ConsoleTest, UnknownSwitch) {
+TEST(ConsoleTest, RefusedCommandLines) {
+  EXPECT_EQ("unexpected argument \"german\": expected a switch and one name (a name with blanks in it goes in double "
+            "quotes)",
+            ExtraArgumentText("german"));
   EXPECT_EQ("unknown switch \"/X\": expected /Decompile, /Compile or /Preview (any switch whose second character is D, C or P), "
             "or /? for help",
             UnknownSwitchText("/X"));

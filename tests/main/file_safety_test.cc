@@ -14,6 +14,7 @@
 
 #include "convert/statuses.h"
 #include "formats/language_file.h"
+#include "program_cases.h"
 #include "program_runner.h"
 #include "test_support.h"
 
@@ -222,7 +223,7 @@ TEST(FileSafetyTest, FullDiskFailsWithItsCodeAndKeepsTheTarget) {
     RunResult result = RunIn(disk.directory, row.arguments);
     EXPECT_EQ(TestingWindowsBuild() ? kWindowsDiskFull : ENOSPC, result.status);
     EXPECT_TRUE(EndsWith(result.output, ErrorReport(row.target))) << result.output;
-    EXPECT_EQ("", result.errors);
+    ExpectErrors(SystemError(row.target, "cannot write", "No space left on device"), result.errors);
     EXPECT_EQ(kPrevious, ReadWholeFile(disk.Path(row.target)));
     EXPECT_EQ((std::vector<std::string>{"FILLER", "X.DAT", "X.RAL"}), ListDirectory(disk.directory));
   }

@@ -82,10 +82,13 @@ TEST(PreviewTest, ModeNamesAndFiles) {
        kBanner + Progress(3, 3) + SummaryLine("sub/THREE.HTM", 3), 0,
        {{"sub", kDirectory}, {"sub/THREE.DAT", kThreePrompts}, {"sub/THREE.HTM", golden}},
        {.output = kBanner + Progress(3, 3) + SummaryLine("SUB/THREE.HTM", 3)}},
-      {"missing text form", {"/P", "none"}, {}, kBanner + ErrorReport("NONE.DAT"), 2, {}},
-      {"page is a directory", {"/P", "three"}, {{"THREE.DAT", kThreePrompts}, {"THREE.HTM", kDirectory}},
-       kBanner + ErrorReport("THREE.HTM"), 21, {{"THREE.DAT", kThreePrompts}, {"THREE.HTM", kDirectory}},
-       {.status = 5}},
+      WithErrors({"missing text form", {"/P", "none"}, {}, kBanner + ErrorReport("NONE.DAT"), 2, {}},
+                 SystemError("NONE.DAT", "cannot open for reading", "No such file or directory")),
+      WithErrors({"page is a directory", {"/P", "three"}, {{"THREE.DAT", kThreePrompts}, {"THREE.HTM", kDirectory}},
+                  kBanner + ErrorReport("THREE.HTM"), 21, {{"THREE.DAT", kThreePrompts}, {"THREE.HTM", kDirectory}},
+                  {.status = 5}},
+                 SystemError("THREE.HTM", "cannot create", "Is a directory") +
+                     DiagnosticLine("THREE.HTM", 0, 0, "note", "a directory stands where the file is looked for")),
   };
   for (const Case& row : rows) RunCase(row);
 }

@@ -57,16 +57,15 @@ std::string Ral(const std::vector<std::string>& records) {
 }
 std::string Dat(int count) { return TextFormHeader(count) + Lines(count); }
 
-// "FILE:LINE:COLUMN: error: MESSAGE" and LF; LINE and COLUMN are left out
-// where they are 0.
 std::string Diagnostic(const std::string& file, int line, int column, const std::string& severity,
                        const std::string& message) {
-  // Appended piece by piece: GCC 12 takes `":" + std::string` for an
-  // overlapping copy (-Wrestrict), wrongly.
-  std::string place = file;
-  if (line > 0) place.append(":").append(std::to_string(line));
-  if (column > 0) place.append(":").append(std::to_string(column));
-  return place.append(": ").append(severity).append(": ").append(message).append("\n");
+  return DiagnosticLine(file, line, column, severity, message);
+}
+
+// What a directory where a file is looked for is reported with.
+std::string DirectoryInTheWay(const std::string& file, const std::string& doing) {
+  return SystemError(file, doing, "Is a directory") +
+         Diagnostic(file, 0, 0, "note", "a directory stands where the file is looked for");
 }
 
 std::string UnknownSwitch(const std::string& switchText) {
@@ -81,7 +80,15 @@ Files Both(int count) { return {{"X.RAL", Ral(count)}, {"X.DAT", Dat(count)}}; }
 std::vector<Case> DriverCases() {
   return {
       {"no arguments", {}, {}, kBanner + kUsage, 0, {}},
-      {"three arguments", {"/D", "x", "y"}, {{"X.RAL", Ral(1)}}, kBanner + kUsage, 0, {{"X.RAL", Ral(1)}}},
+      // A name with a blank in a batch file, without its quotes.
+      WithErrors({"three arguments", {"/C", "english", "german"}, {{"ENGLISH.DAT", Dat(1)}}, kBanner + kUsage,
+                  kUnknownSwitch, {{"ENGLISH.DAT", Dat(1)}}},
+                 Diagnostic("LEXIMILL", 0, 0, "error",
+                            "unexpected argument \"german\": expected a switch and one name (a name with blanks in it "
+                            "goes in double quotes)")),
+      {"--version", {"--version"}, {}, kBanner, 0, {}},
+      {"--version with a name", {"--version", "x"}, {{"X.RAL", Ral(1)}}, kBanner, 0, {{"X.RAL", Ral(1)}}},
+      WithErrors({"/V is no version switch", {"/V"}, {}, kBanner + kUsage, kUnknownSwitch, {}}, UnknownSwitch("/V")),
       {"help", {"/?"}, {}, kBanner + kUsage, 0, {}},
       {"help, the DOS way with a dash", {"-?", "x"}, {{"X.RAL", Ral(1)}}, kBanner + kUsage, 0, {{"X.RAL", Ral(1)}}},
       {"help, the Unix way", {"-h"}, {}, kBanner + kUsage, 0, {}},
@@ -93,17 +100,25 @@ std::vector<Case> DriverCases() {
       WithErrors({"one-byte switch", {"D", "x"}, {{"X.RAL", Ral(1)}}, kBanner + kUsage, kUnknownSwitch,
                   {{"X.RAL", Ral(1)}}},
                  UnknownSwitch("D")),
-      {"switch alone", {"/D"}, {}, kBanner + ErrorReport(".RAL"), 2, {}},
-      {"missing language file", {"/Decompile", "none"}, {}, kBanner + ErrorReport("NONE.RAL"), 2, {}},
-      {"missing text form", {"-c", "none"}, {}, kBanner + ErrorReport("NONE.DAT"), 2, {}},
-      {"missing directory", {"/D", "nodir/x"}, {}, kBanner + ErrorReport("nodir/X.RAL"), 2, {},
-       OnWindows{.status = 3, .output = kBanner + ErrorReport("NODIR/X.RAL")}},
-      {"a file as directory", {"/D", "X.RAL/x"}, {{"X.RAL", kPrevious}},
-       kBanner + ErrorReport("X.RAL/X.RAL"), 20, {{"X.RAL", kPrevious}}, OnWindows{.status = 3}},
-      {"language file is a directory", {"/D", "x"}, {{"X.RAL", kDirectory}},
-       kBanner + ErrorReport("X.RAL"), 21, {{"X.RAL", kDirectory}}, OnWindows{.status = 5}},
-      {"text form is a directory", {"/C", "x"}, {{"X.DAT", kDirectory}},
-       kBanner + ErrorReport("X.DAT"), 21, {{"X.DAT", kDirectory}}, OnWindows{.status = 5}},
+      WithErrors({"switch alone", {"/D"}, {}, kBanner + ErrorReport(".RAL"), 2, {}},
+                 SystemError(".RAL", "cannot open for reading", "No such file or directory")),
+      WithErrors({"missing language file", {"/Decompile", "none"}, {}, kBanner + ErrorReport("NONE.RAL"), 2, {}},
+                 SystemError("NONE.RAL", "cannot open for reading", "No such file or directory")),
+      WithErrors({"missing text form", {"-c", "none"}, {}, kBanner + ErrorReport("NONE.DAT"), 2, {}},
+                 SystemError("NONE.DAT", "cannot open for reading", "No such file or directory")),
+      WithErrors({"missing directory", {"/D", "nodir/x"}, {}, kBanner + ErrorReport("nodir/X.RAL"), 2, {},
+                  OnWindows{.status = 3, .output = kBanner + ErrorReport("NODIR/X.RAL")}},
+                 SystemError(TestingWindowsBuild() ? "NODIR/X.RAL" : "nodir/X.RAL", "cannot open for reading",
+                             "No such file or directory")),
+      WithErrors({"a file as directory", {"/D", "X.RAL/x"}, {{"X.RAL", kPrevious}},
+                  kBanner + ErrorReport("X.RAL/X.RAL"), 20, {{"X.RAL", kPrevious}}, OnWindows{.status = 3}},
+                 SystemError("X.RAL/X.RAL", "cannot open for reading", "Not a directory")),
+      WithErrors({"language file is a directory", {"/D", "x"}, {{"X.RAL", kDirectory}},
+                  kBanner + ErrorReport("X.RAL"), 21, {{"X.RAL", kDirectory}}, OnWindows{.status = 5}},
+                 DirectoryInTheWay("X.RAL", "cannot open for reading")),
+      WithErrors({"text form is a directory", {"/C", "x"}, {{"X.DAT", kDirectory}},
+                  kBanner + ErrorReport("X.DAT"), 21, {{"X.DAT", kDirectory}}, OnWindows{.status = 5}},
+                 DirectoryInTheWay("X.DAT", "cannot open for reading")),
       // Windows finds "SUB" whatever its case; elsewhere the directory keeps it.
       {"directory in lower case", {"/D", "sub/x"}, {{"sub", kDirectory}, {"sub/X.RAL", Ral(1)}},
        kBanner + Progress(1, 1) + SummaryLine("sub/X.DAT", 1), 0,
@@ -143,8 +158,9 @@ std::vector<Case> DecompileCases() {
        {{"X.RAL", Ral(0)}, {"X.DAT", TextFormHeader(0)}}},
       {"placeholders, empty and escaped records", {"/D", "x"}, {{"X.RAL", Ral(odd)}},
        kBanner + Progress(5, 5) + SummaryLine("X.DAT", 5), 0, {{"X.RAL", Ral(odd)}, {"X.DAT", oddDat}}},
-      {"text form to replace is a directory", {"/D", "x"}, {{"X.RAL", Ral(1)}, {"X.DAT", kDirectory}},
-       kBanner + ErrorReport("X.DAT"), 21, {{"X.RAL", Ral(1)}, {"X.DAT", kDirectory}}, OnWindows{.status = 5}},
+      WithErrors({"text form to replace is a directory", {"/D", "x"}, {{"X.RAL", Ral(1)}, {"X.DAT", kDirectory}},
+                  kBanner + ErrorReport("X.DAT"), 21, {{"X.RAL", Ral(1)}, {"X.DAT", kDirectory}}, OnWindows{.status = 5}},
+                 DirectoryInTheWay("X.DAT", "cannot create")),
       refused("too short for its count", "\x01",
               Diagnostic("X.RAL", 0, 0, "error",
                          "the file is 1 byte long, too short for the 2-byte prompt count that a language file begins "
@@ -213,8 +229,9 @@ std::vector<Case> CompileCases() {
        kBanner + Progress(3, 3) + SummaryLine("X.RAL", 3), 0, {{"X.DAT", lineFeeds}, {"X.RAL", Ral(3)}}},
       {"UTF-8", {"/C", "x"}, {{"X.DAT", utf8}},
        kBanner + Progress(3, 3) + SummaryLine("X.RAL", 3), 0, {{"X.DAT", utf8}, {"X.RAL", Ral(3)}}},
-      {"language file to replace is a directory", {"/C", "x"}, {{"X.DAT", Dat(1)}, {"X.RAL", kDirectory}},
-       kBanner + ErrorReport("X.RAL"), 21, {{"X.DAT", Dat(1)}, {"X.RAL", kDirectory}}, OnWindows{.status = 5}},
+      WithErrors({"language file to replace is a directory", {"/C", "x"}, {{"X.DAT", Dat(1)}, {"X.RAL", kDirectory}},
+                  kBanner + ErrorReport("X.RAL"), 21, {{"X.DAT", Dat(1)}, {"X.RAL", kDirectory}}, OnWindows{.status = 5}},
+                 DirectoryInTheWay("X.RAL", "cannot create")),
       {"no prompts", {"/C", "x"}, {{"X.DAT", "LINES=0\r\n"}}, kBanner + SummaryLine("X.RAL", 0), 0,
        {{"X.DAT", "LINES=0\r\n"}, {"X.RAL", Ral(0)}}},
       failing("empty text form", "", kBanner + ErrorReport("X.DAT"),

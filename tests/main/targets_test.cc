@@ -18,6 +18,7 @@
 
 #include "convert/statuses.h"
 #include "formats/language_file.h"
+#include "program_cases.h"
 #include "program_runner.h"
 #include "test_support.h"
 
@@ -86,7 +87,7 @@ bool RunRow(const Row& row) {
   EXPECT_EQ(0, result.signal);
   EXPECT_EQ(windows && row.windows.status != -1 ? row.windows.status : row.status, result.status);
   EXPECT_EQ(row.output, result.output);
-  EXPECT_EQ(windows && row.windows.errors ? *row.windows.errors : row.errors, result.errors);
+  ExpectErrors(windows && row.windows.errors ? *row.windows.errors : row.errors, result.errors);
   EXPECT_EQ("", Difference(windows && row.windows.after ? *row.windows.after : row.after,
                            Snapshot(scratch.directory)));
   return true;
@@ -190,8 +191,10 @@ TEST(TargetsTest, LinksAreFollowedOrFailWithTheirCode) {
   RunRows({
       {"a dangling link: the file it names is created", {"/D", "x"}, dangling, 0, Converted("X.DAT"), "",
        Plus(dangling, "elsewhere/X.DAT", TextForm())},
-      {"a link to itself", {"/D", "x"}, loop, ELOOP, Refused("X.DAT"), "", loop},
-      {"a link to a name too long", {"/D", "x"}, tooLong, ENAMETOOLONG, Refused("X.DAT"), "", tooLong},
+      {"a link to itself", {"/D", "x"}, loop, ELOOP, Refused("X.DAT"),
+       SystemError("X.DAT", "cannot create", "Too many levels of symbolic links"), loop},
+      {"a link to a name too long", {"/D", "x"}, tooLong, ENAMETOOLONG, Refused("X.DAT"),
+       SystemError("X.DAT", "cannot create", "File name too long"), tooLong},
   });
 }
 
