@@ -48,6 +48,7 @@ std::string WithoutSystemReasons(const std::string& errors) {
 
 void RunCase(const Case& row) {
   SCOPED_TRACE(row.name);
+  if (TestingWindowsBuild() && row.windows.skip) return;
   Scratch scratch;
   CreateFiles(scratch.directory, row.before);
   RunResult result = RunIn(scratch.directory, row.arguments);
@@ -56,5 +57,5 @@ void RunCase(const Case& row) {
   EXPECT_EQ(status, result.status);
   EXPECT_EQ(windows && !row.windows.output.empty() ? row.windows.output : row.output, result.output);
   ExpectErrors(row.errors, result.errors);
-  EXPECT_EQ("", Difference(row.after, Snapshot(scratch.directory)));
+  EXPECT_EQ("", Difference(windows && row.windows.after ? *row.windows.after : row.after, Snapshot(scratch.directory)));
 }

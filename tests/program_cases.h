@@ -2,6 +2,7 @@
 // the console bytes, status, standard error and files after it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ inline constexpr int kSameOnWindows = -1;
 struct OnWindows {
   int status = kSameOnWindows;
   std::string output{};  // empty for the same bytes: every run prints its banner
+  std::optional<Files> after = std::nullopt;  // the files after the run, where they differ
+  bool skip = false;     // the row means nothing on Windows (or under wine)
 };
 
 struct Case {

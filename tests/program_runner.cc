@@ -113,6 +113,7 @@ void MoveDescriptor(int fd, int target) {
       _exit(126);
     }
   }
+  for (const auto& [variable, value] : options.environment) setenv(variable.c_str(), value.c_str(), 1);
   std::vector<std::string> command = ProgramCommand();
   for (const std::string& argument : options.arguments) command.push_back(argument);
   std::vector<char*> argv;

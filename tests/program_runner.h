@@ -4,6 +4,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 // How standard output is connected for a run.
@@ -28,6 +29,7 @@ struct RunOptions {
   gid_t group = static_cast<gid_t>(-1);  // and this group
   Console console = Console::kPipe;
   bool withoutDevices = false;    // /dev empty, as in a container without it
+  std::vector<std::pair<std::string, std::string>> environment = {};  // variables set for the run
 };
 
 struct RunResult {

@@ -20,6 +20,11 @@ inline constexpr int kUnknownSwitch = 102;
 // link): a conversion never overwrites the file it reads.
 inline constexpr int kTargetIsInput = 103;
 
+// A name matches several files that differ only in case (on a system
+// whose names tell upper from lower case): which one is meant is not
+// plain, so nothing is read or written.
+inline constexpr int kAmbiguousName = 105;
+
 // The target is not a regular file (a device, a FIFO, a socket; on Windows
 // also a device name such as NUL or COM1 with any extension): it is neither
 // written through nor replaced.

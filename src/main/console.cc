@@ -1,6 +1,7 @@
 #include "main/console.h"
 
 #include "codecs/codecs.h"
+#include "platform/names.h"
 #include "platform/process.h"
 #include "version.h"
 
@@ -32,10 +33,26 @@ std::string UsageText() {
          "LEXIMILL will only handle 1 file at the time.\r\n";
 }
 
+namespace {
+
+// `text` upper-cased character by character, so that the second byte of a
+// double-byte character, which may look like a letter, stays as it is.
+std::string UpperCaseCharacters(std::string_view text) {
+  std::string result(text);
+  for (size_t at = 0; at < result.size();) {
+    const size_t length = CharacterLength(result, at);
+    if (length == 1) result[at] = UpperCase(result.substr(at, 1))[0];
+    at += length;
+  }
+  return result;
+}
+
+}  // namespace
+
 std::string BaseName(std::string_view argument, bool keepDirectoryCase) {
   size_t slash = keepDirectoryCase ? argument.rfind('/') : std::string_view::npos;
-  if (slash == std::string_view::npos) return UpperCase(argument);
-  return std::string(argument.substr(0, slash + 1)) + UpperCase(argument.substr(slash + 1));
+  if (slash == std::string_view::npos) return UpperCaseCharacters(argument);
+  return std::string(argument.substr(0, slash + 1)) + UpperCaseCharacters(argument.substr(slash + 1));
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
@@ -66,9 +83,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
     commandLine.refusal = ExtraArgumentText(arguments[2]);
     return commandLine;
   }
-  std::string base = arguments.size() == 2 ? BaseName(arguments[1], keepDirectoryCase) : "";
-  commandLine.datName = base + ".DAT";
-  commandLine.ralName = base + ".RAL";
+  commandLine.baseName = arguments.size() == 2 ? BaseName(arguments[1], keepDirectoryCase) : "";
   return commandLine;
 }
 

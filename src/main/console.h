@@ -20,8 +20,7 @@ struct CommandLine {
   bool showVersion = false;  // --version
   Mode mode = Mode::kNone;
   std::string refusal;       // why the command line is refused, for a diagnostic; "" when it is not
-  std::string datName;       // the text form
-  std::string ralName;       // the language file
+  std::string baseName;      // argument 2, upper-cased: the files' name without their extensions
 };
 
 // The two banner lines: the title and an empty line.
@@ -30,9 +29,10 @@ std::string BannerText();
 // The lines of the usage text.
 std::string UsageText();
 
-// The name without its extension, upper-cased. With `keepDirectoryCase`
-// only the part after the last "/" is upper-cased, so that a directory on
-// a system with case-sensitive names is still found.
+// The name without its extension, upper-cased: ASCII letters only, and
+// never a byte of a double-byte character (CharacterLength). With
+// `keepDirectoryCase` only the part after the last "/" is upper-cased, so
+// that a directory on a system with case-sensitive names is still found.
 std::string BaseName(std::string_view argument, bool keepDirectoryCase);
 
 // The mode and names that the arguments (the program's own name excluded)

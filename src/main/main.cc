@@ -8,21 +8,21 @@
 #include "convert/preview.h"
 #include "convert/statuses.h"
 #include "main/console.h"
+#include "main/names.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
 namespace {
 
-// The preview page's name: the text form's, with ".HTM" for ".DAT".
-std::string PageName(const std::string& datName) { return datName.substr(0, datName.size() - 4) + ".HTM"; }
-
-// Runs the conversion that the command line selects.
+// Runs the conversion that the command line selects, on the files it names.
 ConversionResult RunConversion(const CommandLine& commandLine, Reporter& reporter) {
+  RunNames names;
+  const ConversionResult found = FindRunNames(commandLine, names, reporter);
+  if (found.code != 0) return found;
   switch (commandLine.mode) {
-    case Mode::kDecompile: return Decompile(commandLine.ralName, commandLine.datName, reporter);
-    case Mode::kCompile: return Compile(commandLine.datName, commandLine.ralName, reporter);
-    case Mode::kPreview:
-      return Preview(commandLine.datName, commandLine.ralName, PageName(commandLine.datName), reporter);
+    case Mode::kDecompile: return Decompile(names.ralName, names.datName, reporter);
+    case Mode::kCompile: return Compile(names.datName, names.ralName, reporter);
+    case Mode::kPreview: return Preview(names.datName, names.ralName, names.htmName, reporter);
     case Mode::kNone: break;
   }
   return {};

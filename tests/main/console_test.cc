@@ -20,49 +20,46 @@ TEST(ParseCommandLineTest, ModeAndNames) {
   struct Row {
     std::vector<std::string> arguments;
     Mode mode;
-    const char* datName;
-    const char* ralName;
+    const char* base;
     bool usage = false;
     std::string refusal = "";
     bool keepDirectoryCase = true;
     bool version = false;
   } rows[] = {
-      {.arguments = {}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true},
+      {.arguments = {}, .mode = Mode::kNone, .base = "", .usage = true},
       // A name with a blank and no quotes, in a batch file.
-      {.arguments = {"/C", "english", "german"}, .mode = Mode::kCompile, .datName = "", .ralName = "", .usage = true,
+      {.arguments = {"/C", "english", "german"}, .mode = Mode::kCompile, .base = "", .usage = true,
        .refusal = ExtraArgumentText("german")},
-      {.arguments = {"/x", "ENGLISH"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true,
+      {.arguments = {"/x", "ENGLISH"}, .mode = Mode::kNone, .base = "", .usage = true,
        .refusal = UnknownSwitchText("/x")},
-      {.arguments = {"/x", "a", "b"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true,
+      {.arguments = {"/x", "a", "b"}, .mode = Mode::kNone, .base = "", .usage = true,
        .refusal = UnknownSwitchText("/x")},
       // A switch of one byte has no second byte to select a mode with.
-      {.arguments = {"D", "ENGLISH"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true,
+      {.arguments = {"D", "ENGLISH"}, .mode = Mode::kNone, .base = "", .usage = true,
        .refusal = UnknownSwitchText("D")},
-      {.arguments = {"/?"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true},
-      {.arguments = {"-?", "x"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true},
-      {.arguments = {"-h"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true},
-      {.arguments = {"--help", "x", "y"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true},
-      {.arguments = {"--version"}, .mode = Mode::kNone, .datName = "", .ralName = "", .version = true},
-      {.arguments = {"-H"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true,
+      {.arguments = {"/?"}, .mode = Mode::kNone, .base = "", .usage = true},
+      {.arguments = {"-?", "x"}, .mode = Mode::kNone, .base = "", .usage = true},
+      {.arguments = {"-h"}, .mode = Mode::kNone, .base = "", .usage = true},
+      {.arguments = {"--help", "x", "y"}, .mode = Mode::kNone, .base = "", .usage = true},
+      {.arguments = {"--version"}, .mode = Mode::kNone, .base = "", .version = true},
+      {.arguments = {"-H"}, .mode = Mode::kNone, .base = "", .usage = true,
        .refusal = UnknownSwitchText("-H")},
-      {.arguments = {"/V"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true,
+      {.arguments = {"/V"}, .mode = Mode::kNone, .base = "", .usage = true,
        .refusal = UnknownSwitchText("/V")},
-      {.arguments = {"--"}, .mode = Mode::kNone, .datName = "", .ralName = "", .usage = true,
+      {.arguments = {"--"}, .mode = Mode::kNone, .base = "", .usage = true,
        .refusal = UnknownSwitchText("--")},
-      {{"/decompile", "english"}, Mode::kDecompile, "ENGLISH.DAT", "ENGLISH.RAL"},
-      {{"-c", "english"}, Mode::kCompile, "ENGLISH.DAT", "ENGLISH.RAL"},
-      {{"-p", "english"}, Mode::kPreview, "ENGLISH.DAT", "ENGLISH.RAL"},
-      {{"/Dx", "e"}, Mode::kDecompile, "E.DAT", "E.RAL"},
-      {{"/D"}, Mode::kDecompile, ".DAT", ".RAL"},
-      {{"/C", "english.ral"}, Mode::kCompile, "ENGLISH.RAL.DAT", "ENGLISH.RAL.RAL"},
-      {{"/C", "c:\\ra\\lang\\english"}, Mode::kCompile, "C:\\RA\\LANG\\ENGLISH.DAT", "C:\\RA\\LANG\\ENGLISH.RAL"},
-      {{"/D", "/home/sysop/ra/english"}, Mode::kDecompile, "/home/sysop/ra/ENGLISH.DAT",
-       "/home/sysop/ra/ENGLISH.RAL"},
-      {.arguments = {"/D", "/home/sysop/ra/english"}, .mode = Mode::kDecompile,
-       .datName = "/HOME/SYSOP/RA/ENGLISH.DAT", .ralName = "/HOME/SYSOP/RA/ENGLISH.RAL",
+      {{"/decompile", "english"}, Mode::kDecompile, "ENGLISH"},
+      {{"-c", "english"}, Mode::kCompile, "ENGLISH"},
+      {{"-p", "english"}, Mode::kPreview, "ENGLISH"},
+      {{"/Dx", "e"}, Mode::kDecompile, "E"},
+      {{"/D"}, Mode::kDecompile, ""},
+      {{"/C", "english.ral"}, Mode::kCompile, "ENGLISH.RAL"},
+      {{"/C", "c:\\ra\\lang\\english"}, Mode::kCompile, "C:\\RA\\LANG\\ENGLISH"},
+      {{"/D", "/home/sysop/ra/english"}, Mode::kDecompile, "/home/sysop/ra/ENGLISH"},
+      {.arguments = {"/D", "/home/sysop/ra/english"}, .mode = Mode::kDecompile, .base = "/HOME/SYSOP/RA/ENGLISH",
        .keepDirectoryCase = false},
-      {{"/D", "sub/"}, Mode::kDecompile, "sub/.DAT", "sub/.RAL"},
-      {{"/D", "\x84ngl\x94sh"}, Mode::kDecompile, "\x84NGL\x94SH.DAT", "\x84NGL\x94SH.RAL"},
+      {{"/D", "sub/"}, Mode::kDecompile, "sub/"},
+      {{"/D", "\x84ngl\x94sh"}, Mode::kDecompile, "\x84NGL\x94SH"},
   };
   for (const Row& row : rows) {
     CommandLine commandLine = ParseCommandLine(row.arguments, row.keepDirectoryCase);
@@ -71,16 +68,14 @@ TEST(ParseCommandLineTest, ModeAndNames) {
     EXPECT_EQ(row.version, commandLine.showVersion) << what;
     EXPECT_EQ(row.refusal, commandLine.refusal) << what;
     EXPECT_EQ(row.mode, commandLine.mode) << what;
-    EXPECT_EQ(row.datName, commandLine.datName) << what;
-    EXPECT_EQ(row.ralName, commandLine.ralName) << what;
+    EXPECT_EQ(row.base, commandLine.baseName) << what;
   }
 }
 
-TEST(ParseCommandLineTest, LongNamesKeepTheirExtension) {
+TEST(ParseCommandLineTest, LongNamesAreNeverCut) {
   for (size_t length : {76u, 77u, 78u, 79u, 200u, 255u}) {
     CommandLine commandLine = ParseCommandLine({"/D", std::string(length, 'a')}, true);
-    EXPECT_EQ(std::string(length, 'A') + ".DAT", commandLine.datName);
-    EXPECT_EQ(std::string(length, 'A') + ".RAL", commandLine.ralName);
+    EXPECT_EQ(std::string(length, 'A'), commandLine.baseName);
   }
 }
 
