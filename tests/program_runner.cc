@@ -9,6 +9,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -95,6 +96,14 @@ void MoveDescriptor(int fd, int target) {
     close(STDOUT_FILENO);
   } else if (options.console == Console::kDevFull) {
     MoveDescriptor(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+  } else if (options.console == Console::kTerminal) {
+    // The terminal's other side, in raw mode, so that its bytes arrive as
+    // written (no CR added before an LF).
+    termios mode;
+    if (tcgetattr(outWrite, &mode) != 0) _exit(126);
+    cfmakeraw(&mode);
+    if (tcsetattr(outWrite, TCSANOW, &mode) != 0) _exit(126);
+    dup2(outWrite, STDOUT_FILENO);
   } else {
     dup2(outWrite, STDOUT_FILENO);
   }
@@ -138,6 +147,19 @@ RunningProgram StartProgram(const RunOptions& options) {
   int out[2];
   int err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) std::abort();
+  if (options.console == Console::kTerminal) {
+    // A terminal takes the pipe's place: the child writes to its one side,
+    // opened here before the child starts, so that the other side, which
+    // the parent reads, meets its end only when the child has closed it.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::abort();
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0) std::abort();
+    close(out[0]);
+    close(out[1]);
+    out[0] = master;
+    out[1] = terminal;
+  }
   if (options.console == Console::kStalledPipe &&
       fcntl(out[1], F_SETPIPE_SZ, kStalledPipeSize) != kStalledPipeSize) {
     std::abort();

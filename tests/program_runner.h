@@ -16,6 +16,7 @@ enum class Console {
   kEarlyClosedPipe,   // a pipe whose reader has gone before the run starts
   kHeadPipe,          // a pipe whose reader takes one byte and goes, like `| head -c 1`
   kStalledPipe,       // a one-page pipe that nobody reads until FinishProgram
+  kTerminal,          // a pseudo-terminal in raw mode, read to its end
 };
 
 // The capacity of a kStalledPipe console.

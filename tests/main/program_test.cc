@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -319,6 +320,76 @@ TEST(ProgramTest, Decompile) {
 
 TEST(ProgramTest, Compile) {
   for (const Case& row : CompileCases()) RunCase(row);
+}
+
+// The runs of a console check: a conversion of each kind and a refusal,
+// each in a directory of its own.
+struct ConsoleRun {
+  const char* what;
+  std::vector<std::string> arguments;
+  Files before;
+  int messages;    // the messages on standard output: banner, progress lines, summary or report
+  int pipeWrites;  // the writes they take off a terminal
+};
+
+std::vector<ConsoleRun> ConsoleRuns() {
+  return {
+      // The banner and progress once the last prompt is handled, while the
+      // target is made; the summary once it is in place.
+      {"decompile", {"/D", "x"}, {{"X.RAL", Ral(650)}, {"X.DAT", kPrevious}}, 652, 2},
+      {"compile", {"/C", "x"}, {{"X.DAT", Dat(650)}}, 652, 2},
+      // A run that ends early writes all at its end.
+      {"compile refused after prompt 2", {"/C", "x"}, {{"X.DAT", Text(650, Lines(2))}}, 4, 1},
+      {"usage", {}, {}, 2, 1},
+  };
+}
+
+// On a terminal and in a pipe the console's bytes are the same, and so is
+// standard error, which comes after them.
+TEST(ProgramTest, TheConsoleBytesAreTheSameOnATerminalAndInAPipe) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "wine gives a program on a terminal a console of its own";
+  for (const ConsoleRun& run : ConsoleRuns()) {
+    SCOPED_TRACE(run.what);
+    RunResult results[2];
+    for (const Console console : {Console::kPipe, Console::kTerminal}) {
+      Scratch scratch;
+      CreateFiles(scratch.directory, run.before);
+      RunOptions options = InDirectory(scratch.directory, run.arguments);
+      options.console = console;
+      results[console == Console::kPipe ? 0 : 1] = RunProgram(options);
+    }
+    EXPECT_EQ(results[0].status, results[1].status);
+    EXPECT_TRUE(results[0].output == results[1].output) << "the console bytes differ";
+    EXPECT_EQ(results[0].errors, results[1].errors);
+  }
+}
+
+// The writes that reach standard output, counted by strace: on a terminal
+// one for each message, as a person watches them come; elsewhere the
+// banner and the progress lines in one, the summary or report in another.
+TEST(ProgramTest, OffATerminalTheConsoleIsWrittenInTwoWrites) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "strace traces the Linux program";
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  for (const ConsoleRun& run : ConsoleRuns()) {
+    for (const Console console : {Console::kPipe, Console::kTerminal}) {
+      SCOPED_TRACE(std::string(run.what) + (console == Console::kPipe ? " in a pipe" : " on a terminal"));
+      Scratch scratch;
+      CreateFiles(scratch.directory, run.before);
+      const std::string trace = scratch.Path("writes.trace");
+      // The trace goes beside the files, named after them, where Snapshot does not matter.
+      RunOptions options = InDirectory(scratch.directory, run.arguments);
+      options.console = console;
+      setenv("LEXIMILL_TEST_WRAPPER", ("strace -qq -e trace=write -e signal=none -o " + trace).c_str(), 1);
+      const RunResult result = RunProgram(options);
+      unsetenv("LEXIMILL_TEST_WRAPPER");
+      const std::string log = ReadWholeFile(trace);
+      int writes = 0;
+      for (size_t at = log.find("write(1,"); at != std::string::npos; at = log.find("write(1,", at + 1)) ++writes;
+      const int expected = console == Console::kTerminal ? run.messages : run.pipeWrites;
+      EXPECT_EQ(expected, writes) << log.substr(0, 2000);
+      EXPECT_NE(-1, result.status);
+    }
+  }
 }
 
 }  // namespace
