@@ -6,6 +6,7 @@
 # Linux packages), and so are pictures; a link keeps its text. It starts
 # with UTF-8's byte order mark, by which Notepad, from XP's on, knows the
 # encoding of its "░" and "é".
+cmake_minimum_required(VERSION 3.20)
 file(READ "${INPUT}" text)
 if(README)
   set(begin "<!-- README.TXT leaves out what follows -->\n")
