@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build into a scratch prefix, as `cmake --install` does for a
 # sysop, and runs the installed program: with no argument it shows its banner
-# and usage text and ends with status 0. The manual page is installed too.
+# and usage text and ends with status 0. The manual page is installed too,
+# compressed, and the README and the licence beside the other documents.
 # Usage: install_test.sh CMAKE BUILD_DIRECTORY SOURCE_DIRECTORY
 set -eu
 cmake=$1
@@ -26,5 +27,7 @@ if [ -s "$scratch/errors" ]; then
   cat "$scratch/errors" >&2
   exit 1
 fi
-cmp "$build/leximill.1" "$prefix/share/man/man1/leximill.1"
-echo "installed program and manual page are in place"
+gzip -dc "$prefix/share/man/man1/leximill.1.gz" | cmp "$build/leximill.1" -
+cmp "$source/README.md" "$prefix/share/doc/leximill/README.md"
+cmp "$source/LICENSE" "$prefix/share/doc/leximill/LICENSE"
+echo "installed program, manual page, README and licence are in place"

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+
+#include "test_support.h"
 
 #ifndef LEXIMILL_PROGRAM
 #error "LEXIMILL_PROGRAM must name the program under test"
@@ -36,11 +39,63 @@ std::vector<std::string> ProgramCommand() {
   return command;
 }
 
+namespace {
+
+// Whether the user may search `path` and every directory above it: asked
+// of the system by a child that has become that user.
+bool CanReach(const std::string& path, uid_t user, gid_t group) {
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const bool become = setgroups(0, nullptr) == 0 && setgid(group) == 0 && setuid(user) == 0;
+    _exit(become && access(path.c_str(), X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A copy of the program in a directory of its own, both open to every user,
+// removed when the test process ends.
+struct ProgramCopy {
+  std::string directory;
+  std::string program;
+  explicit ProgramCopy(const std::string& place) : directory(MakeScratchDirectory(place)) {
+    const std::string original = ProgramCommand().back();
+    const size_t slash = original.find_last_of('/');
+    program = directory + "/" + (slash == std::string::npos ? original : original.substr(slash + 1));
+    WriteWholeFile(program, ReadWholeFile(original));
+    chmod(program.c_str(), 0755);
+    chmod(directory.c_str(), 0755);
+  }
+  ProgramCopy(const ProgramCopy&) = delete;
+  ProgramCopy& operator=(const ProgramCopy&) = delete;
+  ~ProgramCopy() { RemoveTree(directory); }
+};
+
+}  // namespace
+
+std::string TemporaryDirectoryFor(const RunOptions& options) {
+  const uid_t user = options.user != static_cast<uid_t>(-1) ? options.user : geteuid();
+  const gid_t group = options.group != static_cast<gid_t>(-1) ? options.group : getegid();
+  const char* base = getenv("TMPDIR");
+  std::vector<std::string> places;
+  if (base != nullptr && *base) places.emplace_back(base);
+  places.insert(places.end(), {"/tmp", "/var/tmp", "/dev/shm"});
+  for (const std::string& place : places) {
+    if (CanReach(place, user, group)) return place;
+  }
+  return places.front();
+}
+
 bool RunUnprivileged(RunOptions& options) {
   if (geteuid() != 0) return false;
   const passwd* nobody = getpwnam("nobody");
   options.user = nobody != nullptr ? nobody->pw_uid : 65534;
   options.group = nobody != nullptr ? nobody->pw_gid : 65534;
+  static const ProgramCopy copy(TemporaryDirectoryFor(options));
+  options.program = copy.program;
   return true;
 }
 
@@ -124,6 +179,7 @@ void MoveDescriptor(int fd, int target) {
   }
   for (const auto& [variable, value] : options.environment) setenv(variable.c_str(), value.c_str(), 1);
   std::vector<std::string> command = ProgramCommand();
+  if (!options.program.empty()) command.back() = options.program;
   for (const std::string& argument : options.arguments) command.push_back(argument);
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
@@ -227,6 +283,8 @@ RunOptions InDirectory(const std::string& directory, const std::vector<std::stri
 RunResult RunIn(const std::string& directory, const std::vector<std::string>& arguments) {
   return RunProgram(InDirectory(directory, arguments));
 }
+
+bool ToolsRequired() { return getenv("LEXIMILL_REQUIRE_TOOLS") != nullptr; }
 
 bool CanHideDevices() {
   pid_t child = fork();

@@ -31,6 +31,7 @@ struct RunOptions {
   Console console = Console::kPipe;
   bool withoutDevices = false;    // /dev empty, as in a container without it
   std::vector<std::pair<std::string, std::string>> environment = {};  // variables set for the run
+  std::string program;            // run this copy of the program, "" for the program itself
 };
 
 struct RunResult {
@@ -74,8 +75,21 @@ bool TestingWindowsBuild();
 std::vector<std::string> ProgramCommand();
 
 // Sets options.user and options.group to an unprivileged user when the
-// tests run as root; returns false when they do not.
+// tests run as root, and options.program to a copy of the program that the
+// user may run: the build may stand where only root may go (a home of mode
+// 0700). Returns false when the tests do not run as root.
 bool RunUnprivileged(RunOptions& options);
+
+// A temporary directory that the run's user (options.user, or this
+// process's) may reach, for scratch directories of a run as that user: the
+// system's temporary directory (TMPDIR, else /tmp) when the user may search
+// it and every directory above it, else /tmp, /var/tmp or /dev/shm.
+std::string TemporaryDirectoryFor(const RunOptions& options);
+
+// Whether a test that lacks a tool it needs (strace, a locale's
+// definition) must fail rather than be skipped: CI, which installs them,
+// sets LEXIMILL_REQUIRE_TOOLS.
+bool ToolsRequired();
 
 // Whether a run may have an empty /dev (RunOptions::withoutDevices): that
 // needs a mount namespace of its own, which needs root.

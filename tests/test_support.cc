@@ -69,9 +69,9 @@ std::string SummaryLine(const std::string& name, int count) {
   return "Created " + name + " with " + std::to_string(count) + " language-prompts.\r\n";
 }
 
-std::string MakeScratchDirectory() {
+std::string MakeScratchDirectory(const std::string& place) {
   const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/leximill-test-XXXXXX";
+  std::string pattern = (!place.empty() ? place : base != nullptr && *base ? base : "/tmp") + "/leximill-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
   return pattern;
 }

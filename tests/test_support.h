@@ -33,16 +33,17 @@ std::string ErrorReport(const std::string& name);
 // "Created <name> with <count> language-prompts." and CR LF.
 std::string SummaryLine(const std::string& name, int count);
 
-// A new empty directory under the system's temporary directory.
-std::string MakeScratchDirectory();
+// A new empty directory under `place`, or under the system's temporary
+// directory (TMPDIR, else /tmp) when `place` is empty.
+std::string MakeScratchDirectory(const std::string& place = "");
 
 // Removes a directory and everything in it.
 void RemoveTree(const std::string& path);
 
 // A scratch directory that goes, with everything in it, when this does.
 struct Scratch {
-  std::string directory = MakeScratchDirectory();
-  Scratch() = default;
+  std::string directory;
+  explicit Scratch(const std::string& place = "") : directory(MakeScratchDirectory(place)) {}
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
   ~Scratch() { RemoveTree(directory); }

@@ -123,7 +123,7 @@ TEST(FileSafetyTest, UnwritablePlacesFailBeforeAnythingIsWritten) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(conversion.what) + ", " + row.what);
       if (windows && !row.onWindows) continue;
-      Scratch scratch;
+      Scratch scratch(TemporaryDirectoryFor(probe));
       WriteWholeFile(scratch.Path(conversion.input), conversion.inputBytes);
       WriteWholeFile(scratch.Path(conversion.target), kPrevious);
       chmod(scratch.Path(conversion.input).c_str(), 0644);

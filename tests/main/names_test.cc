@@ -109,6 +109,7 @@ TEST(NamesTest, UpperCasingLeavesDoubleByteCharactersAlone) {
   const std::string locales = scratch.Path("locales");
   const std::string make = "localedef -i ja_JP -f UTF-8 " + locales + "/ja_JP.UTF-8 >/dev/null 2>&1";
   if (std::system(("mkdir -p " + locales + " && " + make).c_str()) != 0) {
+    if (ToolsRequired()) FAIL() << "the locale ja_JP.UTF-8 could not be made";
     GTEST_SKIP() << "needs localedef and the definition of ja_JP (Debian's locales)";
   }
   const std::string zu = "\xE3\x83\x82";  // U+30C2 in UTF-8, as the directory is named on disk

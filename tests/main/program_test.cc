@@ -369,7 +369,10 @@ TEST(ProgramTest, TheConsoleBytesAreTheSameOnATerminalAndInAPipe) {
 // banner and the progress lines in one, the summary or report in another.
 TEST(ProgramTest, OffATerminalTheConsoleIsWrittenInTwoWrites) {
   if (TestingWindowsBuild()) GTEST_SKIP() << "strace traces the Linux program";
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (std::system("strace -V >/dev/null 2>&1") != 0) {
+    if (ToolsRequired()) FAIL() << "strace is missing";
+    GTEST_SKIP() << "needs strace";
+  }
   for (const ConsoleRun& run : ConsoleRuns()) {
     for (const Console console : {Console::kPipe, Console::kTerminal}) {
       SCOPED_TRACE(std::string(run.what) + (console == Console::kPipe ? " in a pipe" : " on a terminal"));

@@ -304,7 +304,7 @@ TEST(TargetsTest, TheReplacedFileKeepsItsOwnerOrLosesItsSetIdBits) {
   };
   for (const OwnerRow& row : rows) {
     SCOPED_TRACE(row.what);
-    Scratch scratch;
+    Scratch scratch(TemporaryDirectoryFor(unprivileged));
     ASSERT_TRUE(CreateFiles(scratch.directory, {{"X.RAL", Language()}, {"X.DAT", kPrevious}}));
     chmod(scratch.directory.c_str(), 0777);
     chmod(scratch.Path("X.RAL").c_str(), 0644);
