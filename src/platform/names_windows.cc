@@ -1,11 +1,5 @@
 // File names on Windows, which finds a file whatever its case.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_system.h"
 
 #include "platform/names.h"
 
