@@ -17,7 +17,7 @@ namespace {
 // Runs the conversion that the command line selects, on the files it names.
 ConversionResult RunConversion(const CommandLine& commandLine, Reporter& reporter) {
   RunNames names;
-  const ConversionResult found = FindRunNames(commandLine, names, reporter);
+  ConversionResult found = FindRunNames(commandLine, names, reporter);
   if (found.code != 0) return found;
   switch (commandLine.mode) {
     case Mode::kDecompile: return Decompile(names.ralName, names.datName, reporter);
