@@ -8,14 +8,11 @@
 #include <string>
 #include <utility>
 
-#include "codecs/codecs.h"
 #include "platform/files.h"
 #include "platform/files_system.h"
 
 namespace {
 
-// How many names CreateOutput tries before it gives up.
-constexpr uint32_t kNameAttempts = 1000;
 // The most bytes that one ReadFile or WriteFile call moves.
 constexpr size_t kLargestTransfer = size_t{1} << 30;
 // The attributes that a replaced file keeps; read-only never gets this far.
@@ -94,7 +91,9 @@ int ProbeTarget(OutputFile& file) {
     file.existing = TargetKind::kDevice;
     return 0;
   }
-  const DWORD found = GetFileAttributesA(target.c_str());
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  const DWORD found =
+      GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &data) ? data.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
   if (found == INVALID_FILE_ATTRIBUTES) {
     int code = LastError();
     if (code == ERROR_FILE_NOT_FOUND) {
@@ -123,18 +122,14 @@ int ProbeTarget(OutputFile& file) {
   if (probe == INVALID_HANDLE_VALUE) return LastError();
   CloseHandle(probe);  // opened only to learn that it can be; nothing was written
   file.attributes = (found & kKeptAttributes) != 0 ? (found & kKeptAttributes) : FILE_ATTRIBUTE_NORMAL;
+  file.comparison.size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  file.comparison.differs = false;
   return 0;
 }
 
-// Try `attempt` at a name for a temporary file in `directory`: ".leximill-"
-// and eight hex digits, a sequence that differs between processes.
-std::string TemporaryName(std::string_view directory, uint32_t attempt) {
-  uint32_t value = GetCurrentProcessId() * 2654435761u + GetTickCount() + attempt * 40503u;
-  std::string name(directory);
-  name += ".leximill-";
-  for (int shift = 28; shift >= 0; shift -= 4) name += kHexDigits[(value >> shift) & 0xFu];
-  return name;
-}
+// The value of the first temporary name this process tries: a value that
+// differs between processes and between runs.
+uint32_t FirstNameValue() { return GetCurrentProcessId() * 2654435761u + GetTickCount(); }
 
 // Creates `name` exclusively for writing, with `attributes`, and records it
 // as pending; ERROR_FILE_EXISTS when the name is taken.
@@ -153,22 +148,45 @@ int CreateTemporary(const std::string& name, uint32_t attributes, HANDLE& handle
   return code == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : code;
 }
 
-// Copies the file `target` to a new temporary file, then renames that over
-// `backup`. Whatever stood under that name is replaced, never written
-// through nor deleted through: it may be a link to another file, the run's
-// own input among them.
-int KeepBackup(const std::string& target, const std::string& backup) {
+// Syncs the file `name` to the disk.
+int SyncNamedFile(const std::string& name) {
+  HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  int code = FlushFileBuffers(handle) ? 0 : LastError();
+  if (!CloseHandle(handle) && code == 0) code = LastError();
+  return code;
+}
+
+// Copies the file `target` to a new temporary file, syncs it, then renames
+// that over `backup`, so that whatever stood there stays whole until the
+// backup is. Whatever stood under that name is replaced, never written
+// through nor deleted through: it may be a link to another file. A name
+// of `input` there is left alone (isInput), and so is one of the target.
+int KeepBackup(const OutputFile& file, const std::string& backup, const FileIdentity& input, bool& isInput) {
+  FileIdentity standing;
+  if (LookAt(backup, standing) != TargetKind::kNone) {
+    if (SameFile(standing, input)) {
+      isInput = true;
+      return 0;
+    }
+    if (SameFile(standing, file.identity)) return 0;
+  }
   const std::string_view directory = DirectoryPart(backup);
+  uint32_t value = FirstNameValue();
   int code = ERROR_FILE_EXISTS;
   for (uint32_t attempt = 0; attempt < kNameAttempts && code == ERROR_FILE_EXISTS; ++attempt) {
-    const std::string copy = TemporaryName(directory, attempt);
-    if (!CopyFileA(target.c_str(), copy.c_str(), TRUE)) {
+    const std::string copy = TemporaryName(directory, value);
+    value = NextNameValue(value);
+    if (!CopyFileA(file.target.c_str(), copy.c_str(), TRUE)) {
       code = LastError();
       if (code == ERROR_ALREADY_EXISTS) code = ERROR_FILE_EXISTS;
       continue;
     }
-    if (MoveFileExA(copy.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
-    code = LastError();
+    code = SyncNamedFile(copy);
+    if (code == 0 && MoveFileExA(copy.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return 0;
+    }
+    if (code == 0) code = LastError();
     DeleteFileA(copy.c_str());  // the copy is not wanted without its name
   }
   return code;
@@ -212,12 +230,15 @@ int CreateOutput(const std::string& target, OutputFile& file) {
   file.existing = TargetKind::kNone;
   file.identity = {};
   file.gathered.size = 0;
+  file.comparison = Comparison{};
   int code = ProbeTarget(file);
   if (code != 0) return code;
   if (file.existing != TargetKind::kNone && file.existing != TargetKind::kRegularFile) return 0;
   const std::string_view directory = DirectoryPart(file.target);
+  uint32_t value = FirstNameValue();
   for (uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string name = TemporaryName(directory, attempt);
+    std::string name = TemporaryName(directory, value);
+    value = NextNameValue(value);
     HANDLE handle = INVALID_HANDLE_VALUE;
     code = CreateTemporary(name, file.attributes, handle);
     if (code == ERROR_FILE_EXISTS) continue;
@@ -242,7 +263,7 @@ int WriteTemporary(OutputFile& file, std::string_view bytes) {
   return 0;
 }
 
-int ReplaceTarget(OutputFile& file, CommitOutcome& outcome) {
+int ReplaceTarget(OutputFile& file, const FileIdentity& input, CommitOutcome& outcome) {
   HANDLE handle = HandleOf(file.handle);
   if (!FlushFileBuffers(handle)) {
     int code = LastError();
@@ -256,7 +277,9 @@ int ReplaceTarget(OutputFile& file, CommitOutcome& outcome) {
   int code = CloseHandle(handle) ? 0 : LastError();
   // A copy while the previous file still has its name; under the lock, so
   // that Ctrl-C never leaves a copy behind.
-  if (code == 0 && !outcome.backup.empty()) outcome.backupError = KeepBackup(file.target, outcome.backup);
+  if (code == 0 && !outcome.backup.empty()) {
+    outcome.backupError = KeepBackup(file, outcome.backup, input, outcome.backupIsInput);
+  }
   if (code == 0 && !MoveFileExA(file.temporary.c_str(), file.target.c_str(),
                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     code = LastError();
@@ -273,6 +296,7 @@ int ReplaceTarget(OutputFile& file, CommitOutcome& outcome) {
 
 void DiscardOutput(OutputFile& file) {
   file.gathered.size = 0;
+  CloseInput(file.comparison.target);
   if (file.handle == -1 && file.temporary.empty()) return;
   LockPending();
   if (file.handle != -1 && HandleOf(file.handle) != pendingHandle) {

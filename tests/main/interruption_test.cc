@@ -25,9 +25,20 @@ namespace {
 constexpr int kPrompts = 800;
 constexpr size_t kTextSize = 20;
 
-bool HoldsTemporaryFile(const std::string& directory) {
-  for (const std::string& name : ListDirectory(directory)) {
-    if (name.rfind(".leximill-", 0) == 0) return true;
+// Whether the running program holds a file open in `directory` other than
+// `input` and `target`: its temporary file, which may have no name (it
+// shows as "#" and a number, "(deleted)").
+bool WritesTemporaryFile(const RunningProgram& running, const std::string& directory, const std::string& input,
+                         const std::string& target) {
+  const std::string descriptors = "/proc/" + std::to_string(running.pid) + "/fd";
+  for (const std::string& entry : ListDirectory(descriptors)) {
+    char pointed[4096];
+    const ssize_t size = readlink((descriptors + "/" + entry).c_str(), pointed, sizeof pointed - 1);
+    if (size <= 0) continue;
+    const std::string name(pointed, static_cast<size_t>(size));
+    if (name.rfind(directory + "/", 0) != 0) continue;
+    const std::string base = name.substr(directory.size() + 1);
+    if (base != input && base != target) return true;
   }
   return false;
 }
@@ -114,7 +125,8 @@ TEST(InterruptionTest, ASignalInTheMiddleKeepsTheTargetAndLeavesNoTemporaryFile)
       options.console = Console::kStalledPipe;
       RunningProgram running = StartProgram(options);
       EXPECT_TRUE(WaitUntilConsoleIsFull(running));
-      EXPECT_TRUE(HoldsTemporaryFile(scratch.directory)) << "the run is not writing its target";
+      EXPECT_TRUE(WritesTemporaryFile(running, scratch.directory, conversion.input, conversion.target))
+          << "the run is not writing its target";
       if (signal != 0) {
         kill(running.pid, signal);
         EXPECT_TRUE(WaitUntilEnded(running)) << "the run did not end on the signal";

@@ -50,6 +50,11 @@ std::string SpecialFileError(const std::string& target, const std::string& found
   return target + ": error: expected a regular file to replace, found " + found + "; nothing was written\n";
 }
 
+std::string InputBackupWarning(const std::string& target, const std::string& input) {
+  return target + ": warning: could not keep the previous file as " + target + ".BAK: that name is the input " +
+         input + " itself, which a run never replaces; it was replaced without a backup\n";
+}
+
 std::string BackupWarning(const std::string& target, int code) {
   return target + ": warning: could not keep the previous file as " + target + ".BAK (system error " +
          std::to_string(code) + "); it was replaced without a backup\n";
@@ -200,23 +205,38 @@ TEST(TargetsTest, LinksAreFollowedOrFailWithTheirCode) {
 
 // One generation: a replaced file goes to NAME.EXT.BAK in place of an
 // older backup, and where none can be made the run warns and succeeds. A
-// link in the backup's place is replaced, never written through. Windows
-// replaces no name of a file that is open, as the input is: it warns.
+// symbolic link in the backup's place is replaced, never written through;
+// a name of the input itself there (a hard link, or the file that the
+// input's own symbolic link names) is never replaced: the run warns. Windows
+// follows the symbolic link to the input, and warns there too.
 TEST(TargetsTest, TheReplacedFileIsKeptAsItsBackup) {
   const Files ral = {{"X.RAL", Language()}, {"X.DAT", kPrevious}};
   const Files dat = {{"X.DAT", TextForm()}, {"X.RAL", kPrevious}};
   const Files blocked = Plus(Plus(ral, "X.DAT.BAK", kDirectory), "X.DAT.BAK/keep", "kept");
   const Files converted = {{"X.DAT", TextForm()}, {"X.RAL", Language()}, {"X.RAL.BAK", kPrevious}};
+  // The input is a link to real.BAK, and the target a link to real: the
+  // backup of real would take the input's own name.
+  const Files linked = {{"X.RAL", SymbolicLink("real.BAK")}, {"real.BAK", Language()},
+                        {"X.DAT", SymbolicLink("real")}, {"real", kPrevious}};
+  const Files linkedTextForm = {{"X.DAT", SymbolicLink("real.BAK")}, {"real.BAK", TextForm()},
+                                {"X.RAL", SymbolicLink("real")}, {"real", kPrevious}};
   RunRows({
       {"an older backup is replaced", {"/C", "x"}, Plus(dat, "X.RAL.BAK", "an older backup"), 0,
        Converted("X.RAL"), "", converted},
       {"a hard link to the input in the backup's place", {"/C", "x"}, Plus(dat, "X.RAL.BAK", HardLink("X.DAT")), 0,
-       Converted("X.RAL"), "", converted,
-       OnWindows{.errors = BackupWarning("X.RAL", 5), .after = Plus(converted, "X.RAL.BAK", TextForm())}},
+       Converted("X.RAL"), InputBackupWarning("X.RAL", "X.DAT"), Plus(converted, "X.RAL.BAK", TextForm())},
+      {"decompile: the backup's name is the input's file", {"/D", "x"}, linked, 0, Converted("X.DAT"),
+       "X.DAT: warning: could not keep the previous file as real.BAK: that name is the input X.RAL itself, "
+       "which a run never replaces; it was replaced without a backup\n",
+       Plus(linked, "real", TextForm()), OnWindows{.skip = true}},
+      {"compile: the backup's name is the input's file", {"/C", "x"}, linkedTextForm, 0, Converted("X.RAL"),
+       "X.RAL: warning: could not keep the previous file as real.BAK: that name is the input X.DAT itself, "
+       "which a run never replaces; it was replaced without a backup\n",
+       Plus(linkedTextForm, "real", Language()), OnWindows{.skip = true}},
       {"a symbolic link to the input in the backup's place", {"/D", "x"},
        Plus(ral, "X.DAT.BAK", SymbolicLink("X.RAL")), 0, Converted("X.DAT"), "",
        {{"X.RAL", Language()}, {"X.DAT", TextForm()}, {"X.DAT.BAK", kPrevious}},
-       OnWindows{.errors = BackupWarning("X.DAT", 5),
+       OnWindows{.errors = InputBackupWarning("X.DAT", "X.RAL"),
                  .after = Files{{"X.RAL", Language()}, {"X.DAT", TextForm()}, {"X.DAT.BAK", SymbolicLink("X.RAL")}}}},
       {"a directory in the backup's place", {"/D", "x"}, blocked, 0, Converted("X.DAT"),
        BackupWarning("X.DAT", EISDIR), Plus(blocked, "X.DAT", TextForm()),

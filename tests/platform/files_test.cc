@@ -59,7 +59,7 @@ TEST(OutputFileTest, CommitReplacesTheTarget) {
   ASSERT_EQ(0, WriteOutput(file, "new "));
   ASSERT_EQ(0, WriteOutput(file, "bytes"));
   EXPECT_EQ(kPrevious, ReadWholeFile(scratch.Path("X.RAL")));  // until committed
-  const CommitOutcome outcome = CommitOutput(file, Backup::kKeep);
+  const CommitOutcome outcome = CommitOutput(file, Backup::kKeep, {});
   ASSERT_EQ(0, outcome.code);
   EXPECT_EQ("new bytes", ReadWholeFile(scratch.Path("X.RAL")));
   EXPECT_EQ(scratch.Path("X.RAL.BAK"), outcome.backup);
@@ -83,7 +83,7 @@ TEST(OutputFileTest, PiecesOfEverySizeArriveInOrder) {
       expected += piece;
       ASSERT_EQ(0, WriteOutput(file, piece));
     }
-    const CommitOutcome outcome = CommitOutput(file, name[0] == 'X' ? Backup::kNone : Backup::kKeep);
+    const CommitOutcome outcome = CommitOutput(file, name[0] == 'X' ? Backup::kNone : Backup::kKeep, {});
     ASSERT_EQ(0, outcome.code);
     EXPECT_EQ("", outcome.backup);
     EXPECT_TRUE(ReadWholeFile(scratch.Path(name)) == expected) << name;
@@ -106,7 +106,7 @@ TEST(OutputFileTest, AnUncommittedFileLeavesTheTargetAsItWas) {
     ASSERT_EQ(0, CreateOutput(name, forgotten));
     ASSERT_EQ(0, WriteOutput(forgotten, "new"));
     OutputFile moved = std::move(forgotten);
-    EXPECT_EQ(2u, ListDirectory(scratch.directory).size());
+    EXPECT_EQ(kPrevious, ReadWholeFile(name));
   }
   EXPECT_EQ(kPrevious, ReadWholeFile(name));
   EXPECT_EQ(std::vector<std::string>{"X.RAL"}, ListDirectory(scratch.directory));
