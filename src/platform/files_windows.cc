@@ -1,7 +1,8 @@
 // The file layer on Windows. Names go to the system as the bytes typed,
 // through the ANSI functions, and every failure returns GetLastError(). The
-// temporary file being written is recorded as pending (pending_windows.h),
-// so that an interruption or an early end removes it.
+// temporary file being written is named (Windows XP has no unnamed files)
+// and recorded as pending (pending_windows.h), so that an interruption or
+// an early end removes it.
 #include "platform/pending_windows.h"
 
 #include <cstring>
@@ -84,7 +85,8 @@ bool IsDeviceName(const std::string& name) {
 
 // The code that a plain create of file.target would fail with, or 0; also
 // what stands there, and the attributes that the new file is created with
-// (those that a replaced target keeps, or none for a new one). A target that is not a file on a disk is not opened for writing.
+// (those that a replaced target keeps, or none for a new one), and the
+// size that the output is compared with. No target is opened for writing.
 int ProbeTarget(OutputFile& file) {
   const std::string& target = file.target;
   if (IsDeviceName(target)) {
@@ -106,7 +108,7 @@ int ProbeTarget(OutputFile& file) {
   }
   // What CreateFileA reports for a directory.
   if ((found & FILE_ATTRIBUTE_DIRECTORY) != 0) return ERROR_ACCESS_DENIED;
-  // Looked at before the write probe, which fails where the target is the
+  // Looked at before the probe below, which fails where the target is the
   // run's own input, open for reading, so that the caller can tell why.
   file.existing = LookAt(target, file.identity);
   if (file.existing == TargetKind::kNone) file.existing = TargetKind::kRegularFile;
@@ -116,9 +118,13 @@ int ProbeTarget(OutputFile& file) {
   // system lets an administrator write anything (wine run as root), and the
   // file must stay read-only all the same.
   if ((found & FILE_ATTRIBUTE_READONLY) != 0) return ERROR_ACCESS_DENIED;
-  HANDLE probe = CreateFileA(target.c_str(), GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The access that replacing the file takes, asked for without opening it
+  // for writing: whatever watches it sees no write, and the open fails
+  // where the rename would (no right to delete it, or another program
+  // that holds it open without letting it be deleted, the run's own input
+  // among them).
+  HANDLE probe = CreateFileA(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe == INVALID_HANDLE_VALUE) return LastError();
   CloseHandle(probe);  // opened only to learn that it can be; nothing was written
   file.attributes = (found & kKeptAttributes) != 0 ? (found & kKeptAttributes) : FILE_ATTRIBUTE_NORMAL;

@@ -25,11 +25,16 @@ namespace {
 constexpr int kPrompts = 800;
 constexpr size_t kTextSize = 20;
 
-// Whether the running program holds a file open in `directory` other than
-// `input` and `target`: its temporary file, which may have no name (it
-// shows as "#" and a number, "(deleted)").
+// Whether the running program writes a temporary file in `directory`:
+// one named there (LXMnnnnn.TMP), or one without a name that it holds
+// open, a file of the directory other than `input` and `target` (it
+// shows as "#" and a number, "(deleted)"). Under wine the file is named,
+// and wine's server may be the one to hold it open.
 bool WritesTemporaryFile(const RunningProgram& running, const std::string& directory, const std::string& input,
                          const std::string& target) {
+  for (const std::string& name : ListDirectory(directory)) {
+    if (name.size() == 12 && name.rfind("LXM", 0) == 0 && name.compare(8, 4, ".TMP") == 0) return true;
+  }
   const std::string descriptors = "/proc/" + std::to_string(running.pid) + "/fd";
   for (const std::string& entry : ListDirectory(descriptors)) {
     char pointed[4096];
