@@ -103,7 +103,7 @@ ConversionResult CommitTarget(ConversionFiles& files, Backup backup, uint16_t co
                          files.inputName + " itself, which a run never replaces; it was replaced without a backup"});
   }
   if (outcome.inPlace) {
-    const ConversionResult result = SystemFailure(outcome.code, files.targetName, kSyncing, reporter);
+    ConversionResult result = SystemFailure(outcome.code, files.targetName, kSyncing, reporter);
     reporter.Report({files.targetName, 0, 0, Severity::kNote,
                      "the new file is in place, but the system did not confirm its name on the disk: "
                      "it may not survive a power loss"});

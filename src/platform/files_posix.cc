@@ -5,7 +5,9 @@
 // removes it.
 #include <fcntl.h>
 #include <signal.h>
+#ifdef __linux__
 #include <sys/random.h>
+#endif
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -106,12 +108,12 @@ uint32_t NameValue() {
   static bool drawn = false;
   if (drawn) return value = NextNameValue(value);
   drawn = true;
-  if (getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);  // cannot fail for this clock
-    value = static_cast<uint32_t>(now.tv_nsec) ^ (static_cast<uint32_t>(getpid()) << 12);
-  }
-  return value;
+#ifdef __linux__
+  if (getrandom(&value, sizeof value, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof value)) return value;
+#endif
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);  // cannot fail for this clock
+  return value = static_cast<uint32_t>(now.tv_nsec) ^ (static_cast<uint32_t>(getpid()) << 12);
 }
 
 // Gives a new temporary name in `directory` to what `make` makes under
@@ -191,7 +193,7 @@ int CreateUnnamedTemporary(OutputFile& file) {
 // in /proc, which any process may link that opened the file.
 int NameUnnamedTemporary(OutputFile& file) {
   char entry[32];
-  std::snprintf(entry, sizeof entry, "/proc/self/fd/%d", FileDescriptor(file.handle));
+  (void)std::snprintf(entry, sizeof entry, "/proc/self/fd/%d", FileDescriptor(file.handle));
   return MakeNamed(DirectoryPart(file.target), file.temporary, [&](const char* attempt) {
     return linkat(AT_FDCWD, entry, AT_FDCWD, attempt, AT_SYMLINK_FOLLOW) == 0;
   });

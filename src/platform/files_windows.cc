@@ -133,9 +133,16 @@ int ProbeTarget(OutputFile& file) {
   return 0;
 }
 
-// The value of the first temporary name this process tries: a value that
-// differs between processes and between runs.
-uint32_t FirstNameValue() { return GetCurrentProcessId() * 2654435761u + GetTickCount(); }
+// The value of the next temporary name this process tries: the first from
+// the process and the time, so that it differs between processes and
+// between runs, each next one a step on from the last.
+uint32_t NameValue() {
+  static uint32_t value = 0;
+  static bool drawn = false;
+  if (drawn) return value = NextNameValue(value);
+  drawn = true;
+  return value = GetCurrentProcessId() * 2654435761u + GetTickCount();
+}
 
 // Creates `name` exclusively for writing, with `attributes`, and records it
 // as pending; ERROR_FILE_EXISTS when the name is taken.
@@ -178,11 +185,9 @@ int KeepBackup(const OutputFile& file, const std::string& backup, const FileIden
     if (SameFile(standing, file.identity)) return 0;
   }
   const std::string_view directory = DirectoryPart(backup);
-  uint32_t value = FirstNameValue();
   int code = ERROR_FILE_EXISTS;
   for (uint32_t attempt = 0; attempt < kNameAttempts && code == ERROR_FILE_EXISTS; ++attempt) {
-    const std::string copy = TemporaryName(directory, value);
-    value = NextNameValue(value);
+    const std::string copy = TemporaryName(directory, NameValue());
     if (!CopyFileA(file.target.c_str(), copy.c_str(), TRUE)) {
       code = LastError();
       if (code == ERROR_ALREADY_EXISTS) code = ERROR_FILE_EXISTS;
@@ -241,10 +246,8 @@ int CreateOutput(const std::string& target, OutputFile& file) {
   if (code != 0) return code;
   if (file.existing != TargetKind::kNone && file.existing != TargetKind::kRegularFile) return 0;
   const std::string_view directory = DirectoryPart(file.target);
-  uint32_t value = FirstNameValue();
   for (uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string name = TemporaryName(directory, value);
-    value = NextNameValue(value);
+    std::string name = TemporaryName(directory, NameValue());
     HANDLE handle = INVALID_HANDLE_VALUE;
     code = CreateTemporary(name, file.attributes, handle);
     if (code == ERROR_FILE_EXISTS) continue;
