@@ -416,7 +416,7 @@ int ReplaceTarget(OutputFile& file, const FileIdentity& input, CommitOutcome& ou
   if (code != 0) {
     RemoveTemporary(file);
   } else {
-    pendingTemporary[0] = '\0';  // the name is the target's now
+    pendingTemporary[0] = '\0';  // the file has the target's name
     file.temporary.clear();
   }
   ReleaseInterruptions(previous);
