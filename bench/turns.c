@@ -2,10 +2,12 @@
  * and the first's time as a ratio to the second's. Taking them in turn
  * (A B, then B A, and so on) lets the machine's drift fall on both alike.
  *
- *   turns ROUNDS COMMAND-A... -- COMMAND-B...
+ *   turns ROUNDS COMMAND-A... -- COMMAND-B... [-- PREPARE...]
  *
  * Each run's standard output goes to /dev/null; its time is from the spawn
- * to the end of its wait. The medians are reported, in microseconds. */
+ * to the end of its wait. PREPARE, when given, runs before every run of
+ * either, untimed, so that each finds the same files. The medians are
+ * reported, in microseconds. */
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -50,12 +52,18 @@ static int Compare(const void *a, const void *b) {
   return (x > y) - (x < y);
 }
 
+/* Runs `prepare`, if any, then times `argv`. */
+static double RunPrepared(char **prepare, char **argv) {
+  if (prepare != NULL) RunOnce(prepare);
+  return RunOnce(argv);
+}
+
 int main(int argc, char **argv) {
   int rounds, split, round;
-  char **first, **second;
+  char **first, **second, **prepare = NULL;
   double *a, *b;
   if (argc < 5 || (rounds = atoi(argv[1])) < 1) {
-    fprintf(stderr, "usage: turns ROUNDS COMMAND-A... -- COMMAND-B...\n");
+    fprintf(stderr, "usage: turns ROUNDS COMMAND-A... -- COMMAND-B... [-- PREPARE...]\n");
     return 2;
   }
   for (split = 2; split < argc && strcmp(argv[split], "--") != 0; ++split) {
@@ -64,19 +72,25 @@ int main(int argc, char **argv) {
   argv[split] = NULL;
   first = argv + 2;
   second = argv + split + 1;
+  for (++split; split < argc && strcmp(argv[split], "--") != 0; ++split) {
+  }
+  if (split < argc - 1) {
+    argv[split] = NULL;
+    prepare = argv + split + 1;
+  }
   a = malloc(sizeof *a * (size_t)rounds);
   b = malloc(sizeof *b * (size_t)rounds);
   for (round = 0; round < 20; ++round) {  /* warm-up: caches, page cache */
-    RunOnce(first);
-    RunOnce(second);
+    RunPrepared(prepare, first);
+    RunPrepared(prepare, second);
   }
   for (round = 0; round < rounds; ++round) {
     if (round % 2 == 0) {
-      a[round] = RunOnce(first);
-      b[round] = RunOnce(second);
+      a[round] = RunPrepared(prepare, first);
+      b[round] = RunPrepared(prepare, second);
     } else {
-      b[round] = RunOnce(second);
-      a[round] = RunOnce(first);
+      b[round] = RunPrepared(prepare, second);
+      a[round] = RunPrepared(prepare, first);
     }
   }
   qsort(a, (size_t)rounds, sizeof *a, Compare);

@@ -91,13 +91,25 @@ Compiled CompileToTarget(ConversionFiles& files, const CompileNames& names, cons
 
 ConversionResult CommitTarget(ConversionFiles& files, Backup backup, uint16_t count, Reporter& reporter) {
   const std::string_view step = TargetStep(files.output);
-  const CommitOutcome outcome = CommitOutput(files.output, backup);
-  if (outcome.code != 0) return SystemFailure(outcome.code, files.targetName, outcome.synced ? step : kWriting, reporter);
+  const CommitOutcome outcome = CommitOutput(files.output, backup, files.input.identity);
   if (outcome.backupError != 0) {
     reporter.Report({files.targetName, 0, 0, Severity::kWarning,
                      "could not keep the previous file as " + outcome.backup + " (system error " +
                          FormatDecimal(outcome.backupError) + "); it was replaced without a backup"});
   }
+  if (outcome.backupIsInput) {
+    reporter.Report({files.targetName, 0, 0, Severity::kWarning,
+                     "could not keep the previous file as " + outcome.backup + ": that name is the input " +
+                         files.inputName + " itself, which a run never replaces; it was replaced without a backup"});
+  }
+  if (outcome.inPlace) {
+    ConversionResult result = SystemFailure(outcome.code, files.targetName, kSyncing, reporter);
+    reporter.Report({files.targetName, 0, 0, Severity::kNote,
+                     "the new file is in place, but the system did not confirm its name on the disk: "
+                     "it may not survive a power loss"});
+    return result;
+  }
+  if (outcome.code != 0) return SystemFailure(outcome.code, files.targetName, outcome.synced ? step : kWriting, reporter);
   reporter.Summary(files.targetName, count);
   return {};
 }

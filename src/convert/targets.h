@@ -24,6 +24,7 @@
 inline constexpr std::string_view kOpeningForReading = "cannot open for reading";
 inline constexpr std::string_view kReading = "cannot read";
 inline constexpr std::string_view kWriting = "cannot write";
+inline constexpr std::string_view kSyncing = "cannot sync its directory";
 
 // Reports that the system refused a step with `code`: "`name`: error:
 // `doing`: " and the system's own reason, with a note of the likely cause
@@ -58,10 +59,14 @@ struct ConversionFiles {
                                        const std::string& targetName, Reporter& reporter);
 
 // Commits the output over the target, keeping the replaced file as its
-// backup when `backup` asks for it (a backup that cannot be made is a
-// warning), then reports the summary: the target written with `count`
-// prompts. The input stays open until the target is in place: on Windows
-// an open input cannot be written, not even through a backup that is a
-// hard link to it.
+// backup when `backup` asks for it (a backup that cannot be made, or
+// whose name is a name of the input, is a warning), then reports the
+// summary: the target written with `count` prompts. An output that is
+// byte for byte the target leaves it and its backup as they are, and
+// reports the same summary. A directory that cannot be synced once the new
+// file is in place fails with the system's code, and a note that the new
+// file may not survive a power loss. The input stays open until the
+// target is in place: on Windows an open input cannot be written, not
+// even through a backup that is a hard link to it.
 [[nodiscard]] ConversionResult CommitTarget(ConversionFiles& files, Backup backup, uint16_t count,
                                             Reporter& reporter);

@@ -33,7 +33,12 @@ ConversionResult RunConversion(const CommandLine& commandLine, Reporter& reporte
 int main(int argc, char** argv) {
   // A closed standard stream that cannot be filled would let a file the
   // run opens take its number: stop before any is opened.
-  if (int code = PrepareProcess(); code != 0) EndProcess(code);
+  if (int code = PrepareProcess(); code != 0) {
+    // Lost where standard error is the stream that could not be filled.
+    WriteStandardError(DiagnosticText(
+        {"LEXIMILL", 0, 0, Severity::kError, "cannot fill a closed standard stream: " + SystemMessage(code)}));
+    EndProcess(code);
+  }
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   Console console;
   console.interactive = StandardOutputIsTerminal();

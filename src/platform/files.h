@@ -10,19 +10,31 @@
 //   int code = CreateOutput(target, output);  // a temporary file beside the target
 //   ... refuse a target that output.existing says is no regular file ...
 //   code = WriteOutput(output, bytes);        // as often as needed
-//   CommitOutcome done = CommitOutput(output, Backup::kKeep);
+//   CommitOutcome done = CommitOutput(output, Backup::kKeep, input.identity);
 //
 // Output is never written in place. Until CommitOutput has renamed the
 // temporary file over the target, the previous target is untouched; a
 // failed step, an interruption, or an OutputFile that goes out of scope
-// uncommitted removes the temporary file (DiscardOutput). The temporary
-// file stands beside the target and is named ".leximill-" and a few random
-// characters; one left behind by a run that could not clean up (SIGKILL,
-// a power cut) holds nothing of value and may be deleted.
+// uncommitted leaves no temporary file (DiscardOutput). Where the system
+// offers it (Linux's O_TMPFILE), the temporary file has no name while it
+// is written, and goes with the process however that ends; it is named
+// only just before the rename. Elsewhere (other systems, file systems
+// that refuse O_TMPFILE, Windows) it is named from the start, and the
+// process layer removes it on an interruption. Its name, in DOS's 8.3
+// form so that DOS programs sharing the directory can read it, is "LXM",
+// five characters of 0-9 and A-Z, and ".TMP"; one left behind by a run
+// that could not clean up (SIGKILL, a power cut) holds nothing of value
+// and may be deleted.
 //
 // With Backup::kKeep a replaced target is kept as its backup, the
-// target's name and ".BAK", linked (POSIX) or copied (Windows) before the
-// new file takes its place, so that there is no moment without the target.
+// target's name and ".BAK": a second name (POSIX) or a copy of the
+// previous file made under a temporary name, synced and renamed over the
+// backup's name before the new file takes the target's, so that there is
+// no moment without the target, nor without the older backup until the
+// new one is whole.
+//
+// An output that is byte for byte the file already at its target replaces
+// nothing: the target and its backup stay as they are.
 #pragma once
 
 #include <cstddef>
@@ -112,6 +124,25 @@ struct GatheredBytes {
   size_t capacity = 0;  // bytes the buffer holds
 };
 
+// The owner and group of a target that is replaced (POSIX), which its
+// new file keeps where the process may give them.
+struct FileOwner {
+  bool known = false;
+  uint32_t user = 0;
+  uint32_t group = 0;
+};
+
+// The target as it stood when the output was created, read in step with
+// the bytes handed to the system, so that an output that is byte for
+// byte the target is known to be one before the commit. The target is
+// opened for reading only once bytes are handed over.
+struct Comparison {
+  InputFile target;      // open while every byte so far matched
+  uint64_t size = 0;     // the target's size when CreateOutput looked
+  uint64_t matched = 0;  // the bytes found the same so far
+  bool differs = true;   // a byte differs, the sizes do, or the target could not be read
+};
+
 // A temporary file that replaces `target` once committed. Discarded, with
 // the target as it was, when it goes out of scope uncommitted. Only one
 // output file is open at a time.
@@ -125,25 +156,26 @@ struct OutputFile {
 
   intptr_t handle = -1;
   std::string target;     // the file that CommitOutput replaces, symbolic links followed
-  std::string temporary;  // the name of the file being written
+  std::string temporary;  // the name of the file being written; "" while it has none
   GatheredBytes gathered;  // written bytes not yet handed to the system
-  uint32_t permissions = 0;  // POSIX: the permission bits the new file gets
+  uint32_t permissions = 0;  // POSIX: the permission bits of the replaced target
   uint32_t attributes = 0;   // Windows: the attributes the new file gets
+  FileOwner owner;           // POSIX: the owner of the replaced target
   TargetKind existing = TargetKind::kNone;  // what stood at the target
   FileIdentity identity;  // of what stood there
+  Comparison comparison;  // of the bytes written with the replaced target's
 };
 
 // Fails, before anything is created, with the code that a plain create of
-// `target` would give; then creates the temporary file exclusively in the
+// `target` would give (the target is not opened for that: its
+// permissions are asked); then creates the temporary file exclusively in the
 // directory of the file that `target` names, following symbolic links (a
 // dangling one names the file to create; one that cannot be followed fails
 // with its code). `existing` and `identity` tell what stands at the target
 // even when this fails, so that the caller can refuse a target that is its
 // own input. A target that is not a regular file (see TargetKind) is
 // neither opened nor replaced: nothing is created, and the caller must
-// refuse it. The file that replaces an existing target keeps its
-// permission bits and, where the process may set them, its owner and
-// group; where it may not, the set-user-ID and set-group-ID bits are dropped.
+// refuse it. A new file gets the permission bits that a plain create gives.
 [[nodiscard]] int CreateOutput(const std::string& target, OutputFile& file);
 
 // Appends `bytes` to the temporary file. They are gathered and handed to
@@ -165,18 +197,28 @@ enum class Backup { kNone, kKeep };
 
 // What CommitOutput did.
 struct CommitOutcome {
-  int code = 0;          // 0, or why the target was not replaced
-  bool synced = false;   // the new file's bytes had reached the disk: a failure came in replacing the target
-  std::string backup;    // the name the replaced file was to be kept under; "" for none
-  int backupError = 0;   // why it could not be kept there, or 0
+  int code = 0;           // 0, or why the commit failed
+  bool synced = false;    // the new file's bytes had reached the disk: a failure came in replacing the target
+  bool inPlace = false;   // the new file had replaced the target: a failure came in syncing its directory
+  bool unchanged = false;  // the output was byte for byte the target, which was left as it was
+  std::string backup;     // the name the replaced file was to be kept under; "" for none
+  int backupError = 0;    // why it could not be kept there, or 0
+  bool backupIsInput = false;  // no backup was kept: its name is a name of the input
 };
 
-// Writes out the gathered bytes, syncs and closes the temporary file, keeps
-// a replaced target under its backup name when `backup` asks for it, and
-// renames the temporary file over the target. On failure the temporary
-// file is removed and the target is as it was. A backup that cannot be
-// made does not fail the commit: its code is left in backupError.
-[[nodiscard]] CommitOutcome CommitOutput(OutputFile& file, Backup backup);
+// Writes out the gathered bytes and, unless they are byte for byte the
+// target (outcome.unchanged: nothing else is done), gives the new file
+// the replaced target's owner and permission bits (as far as the process
+// may; a file system that cannot set modes keeps the mode it gave),
+// syncs it, keeps the replaced target under its backup name when
+// `backup` asks for it, renames the new file over the target and syncs
+// the directory. The file `input` is never replaced, written or removed:
+// a backup name that is a name of it keeps no backup (backupIsInput).
+// On failure before the rename the temporary file is removed and the
+// target is as it was; a failed sync of the directory after it is a
+// failure too (inPlace). A backup that cannot be made does not fail the
+// commit: its code is left in backupError, and the older backup stays.
+[[nodiscard]] CommitOutcome CommitOutput(OutputFile& file, Backup backup, const FileIdentity& input);
 
 // Closes and removes the temporary file; the target is as it was.
 void DiscardOutput(OutputFile& file);

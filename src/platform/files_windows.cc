@@ -1,21 +1,19 @@
 // The file layer on Windows. Names go to the system as the bytes typed,
 // through the ANSI functions, and every failure returns GetLastError(). The
-// temporary file being written is recorded as pending (pending_windows.h),
-// so that an interruption or an early end removes it.
+// temporary file being written is named (Windows XP has no unnamed files)
+// and recorded as pending (pending_windows.h), so that an interruption or
+// an early end removes it.
 #include "platform/pending_windows.h"
 
 #include <cstring>
 #include <string>
 #include <utility>
 
-#include "codecs/codecs.h"
 #include "platform/files.h"
 #include "platform/files_system.h"
 
 namespace {
 
-// How many names CreateOutput tries before it gives up.
-constexpr uint32_t kNameAttempts = 1000;
 // The most bytes that one ReadFile or WriteFile call moves.
 constexpr size_t kLargestTransfer = size_t{1} << 30;
 // The attributes that a replaced file keeps; read-only never gets this far.
@@ -87,14 +85,17 @@ bool IsDeviceName(const std::string& name) {
 
 // The code that a plain create of file.target would fail with, or 0; also
 // what stands there, and the attributes that the new file is created with
-// (those that a replaced target keeps, or none for a new one). A target that is not a file on a disk is not opened for writing.
+// (those that a replaced target keeps, or none for a new one), and the
+// size that the output is compared with. No target is opened for writing.
 int ProbeTarget(OutputFile& file) {
   const std::string& target = file.target;
   if (IsDeviceName(target)) {
     file.existing = TargetKind::kDevice;
     return 0;
   }
-  const DWORD found = GetFileAttributesA(target.c_str());
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  const DWORD found =
+      GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &data) ? data.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
   if (found == INVALID_FILE_ATTRIBUTES) {
     int code = LastError();
     if (code == ERROR_FILE_NOT_FOUND) {
@@ -107,7 +108,7 @@ int ProbeTarget(OutputFile& file) {
   }
   // What CreateFileA reports for a directory.
   if ((found & FILE_ATTRIBUTE_DIRECTORY) != 0) return ERROR_ACCESS_DENIED;
-  // Looked at before the write probe, which fails where the target is the
+  // Looked at before the probe below, which fails where the target is the
   // run's own input, open for reading, so that the caller can tell why.
   file.existing = LookAt(target, file.identity);
   if (file.existing == TargetKind::kNone) file.existing = TargetKind::kRegularFile;
@@ -117,23 +118,30 @@ int ProbeTarget(OutputFile& file) {
   // system lets an administrator write anything (wine run as root), and the
   // file must stay read-only all the same.
   if ((found & FILE_ATTRIBUTE_READONLY) != 0) return ERROR_ACCESS_DENIED;
-  HANDLE probe = CreateFileA(target.c_str(), GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The access that replacing the file takes, asked for without opening it
+  // for writing: whatever watches it sees no write, and the open fails
+  // where the rename would (no right to delete it, or another program
+  // that holds it open without letting it be deleted, the run's own input
+  // among them).
+  HANDLE probe = CreateFileA(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe == INVALID_HANDLE_VALUE) return LastError();
   CloseHandle(probe);  // opened only to learn that it can be; nothing was written
   file.attributes = (found & kKeptAttributes) != 0 ? (found & kKeptAttributes) : FILE_ATTRIBUTE_NORMAL;
+  file.comparison.size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  file.comparison.differs = false;
   return 0;
 }
 
-// Try `attempt` at a name for a temporary file in `directory`: ".leximill-"
-// and eight hex digits, a sequence that differs between processes.
-std::string TemporaryName(std::string_view directory, uint32_t attempt) {
-  uint32_t value = GetCurrentProcessId() * 2654435761u + GetTickCount() + attempt * 40503u;
-  std::string name(directory);
-  name += ".leximill-";
-  for (int shift = 28; shift >= 0; shift -= 4) name += kHexDigits[(value >> shift) & 0xFu];
-  return name;
+// The value of the next temporary name this process tries: the first from
+// the process and the time, so that it differs between processes and
+// between runs, each next one a step on from the last.
+uint32_t NameValue() {
+  static uint32_t value = 0;
+  static bool drawn = false;
+  if (drawn) return value = NextNameValue(value);
+  drawn = true;
+  return value = GetCurrentProcessId() * 2654435761u + GetTickCount();
 }
 
 // Creates `name` exclusively for writing, with `attributes`, and records it
@@ -153,22 +161,43 @@ int CreateTemporary(const std::string& name, uint32_t attributes, HANDLE& handle
   return code == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : code;
 }
 
-// Copies the file `target` to a new temporary file, then renames that over
-// `backup`. Whatever stood under that name is replaced, never written
-// through nor deleted through: it may be a link to another file, the run's
-// own input among them.
-int KeepBackup(const std::string& target, const std::string& backup) {
+// Syncs the file `name` to the disk.
+int SyncNamedFile(const std::string& name) {
+  HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  int code = FlushFileBuffers(handle) ? 0 : LastError();
+  if (!CloseHandle(handle) && code == 0) code = LastError();
+  return code;
+}
+
+// Copies the file `target` to a new temporary file, syncs it, then renames
+// that over `backup`, so that whatever stood there stays whole until the
+// backup is. Whatever stood under that name is replaced, never written
+// through nor deleted through: it may be a link to another file. A name
+// of `input` there is left alone (isInput), and so is one of the target.
+int KeepBackup(const OutputFile& file, const std::string& backup, const FileIdentity& input, bool& isInput) {
+  FileIdentity standing;
+  if (LookAt(backup, standing) != TargetKind::kNone) {
+    if (SameFile(standing, input)) {
+      isInput = true;
+      return 0;
+    }
+    if (SameFile(standing, file.identity)) return 0;
+  }
   const std::string_view directory = DirectoryPart(backup);
   int code = ERROR_FILE_EXISTS;
   for (uint32_t attempt = 0; attempt < kNameAttempts && code == ERROR_FILE_EXISTS; ++attempt) {
-    const std::string copy = TemporaryName(directory, attempt);
-    if (!CopyFileA(target.c_str(), copy.c_str(), TRUE)) {
+    const std::string copy = TemporaryName(directory, NameValue());
+    if (!CopyFileA(file.target.c_str(), copy.c_str(), TRUE)) {
       code = LastError();
       if (code == ERROR_ALREADY_EXISTS) code = ERROR_FILE_EXISTS;
       continue;
     }
-    if (MoveFileExA(copy.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
-    code = LastError();
+    code = SyncNamedFile(copy);
+    if (code == 0 && MoveFileExA(copy.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return 0;
+    }
+    if (code == 0) code = LastError();
     DeleteFileA(copy.c_str());  // the copy is not wanted without its name
   }
   return code;
@@ -212,12 +241,13 @@ int CreateOutput(const std::string& target, OutputFile& file) {
   file.existing = TargetKind::kNone;
   file.identity = {};
   file.gathered.size = 0;
+  file.comparison = Comparison{};
   int code = ProbeTarget(file);
   if (code != 0) return code;
   if (file.existing != TargetKind::kNone && file.existing != TargetKind::kRegularFile) return 0;
   const std::string_view directory = DirectoryPart(file.target);
   for (uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string name = TemporaryName(directory, attempt);
+    std::string name = TemporaryName(directory, NameValue());
     HANDLE handle = INVALID_HANDLE_VALUE;
     code = CreateTemporary(name, file.attributes, handle);
     if (code == ERROR_FILE_EXISTS) continue;
@@ -242,7 +272,7 @@ int WriteTemporary(OutputFile& file, std::string_view bytes) {
   return 0;
 }
 
-int ReplaceTarget(OutputFile& file, CommitOutcome& outcome) {
+int ReplaceTarget(OutputFile& file, const FileIdentity& input, CommitOutcome& outcome) {
   HANDLE handle = HandleOf(file.handle);
   if (!FlushFileBuffers(handle)) {
     int code = LastError();
@@ -256,7 +286,9 @@ int ReplaceTarget(OutputFile& file, CommitOutcome& outcome) {
   int code = CloseHandle(handle) ? 0 : LastError();
   // A copy while the previous file still has its name; under the lock, so
   // that Ctrl-C never leaves a copy behind.
-  if (code == 0 && !outcome.backup.empty()) outcome.backupError = KeepBackup(file.target, outcome.backup);
+  if (code == 0 && !outcome.backup.empty()) {
+    outcome.backupError = KeepBackup(file, outcome.backup, input, outcome.backupIsInput);
+  }
   if (code == 0 && !MoveFileExA(file.temporary.c_str(), file.target.c_str(),
                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     code = LastError();
@@ -273,6 +305,7 @@ int ReplaceTarget(OutputFile& file, CommitOutcome& outcome) {
 
 void DiscardOutput(OutputFile& file) {
   file.gathered.size = 0;
+  CloseInput(file.comparison.target);
   if (file.handle == -1 && file.temporary.empty()) return;
   LockPending();
   if (file.handle != -1 && HandleOf(file.handle) != pendingHandle) {

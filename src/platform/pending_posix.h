@@ -1,7 +1,8 @@
-// The one temporary file that an output is being written to, shared by the
-// file layer (files_posix.cc), which creates, renames and removes it, and
-// the process layer (process_posix.cc), whose interruption handler and
-// early end remove it. For the platform layer alone.
+// The one named temporary file that an output is being written to, shared
+// by the file layer (files_posix.cc), which creates, renames and removes
+// it, and the process layer (process_posix.cc), whose interruption handler
+// and early end remove it. An unnamed temporary file (O_TMPFILE) needs
+// none of this: it goes with the process. For the platform layer alone.
 #pragma once
 
 #include <limits.h>
@@ -11,6 +12,11 @@
 // fixed array, since the interruption handler reads it and may not
 // allocate. Change it only while interruptions are held.
 extern char pendingTemporary[PATH_MAX + 32];
+
+// Installs, once, the handlers that remove the pending temporary file when
+// a signal would end the process: called before a named one is first
+// created, so that a run that names none installs no handler at all.
+void GuardPendingTemporary();
 
 // Blocks the signals that end the process, so that a handler never sees
 // a file that exists but is not yet recorded, or the reverse; returns the

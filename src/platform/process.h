@@ -7,11 +7,11 @@
 
 // Sets up the process: on POSIX a closed standard input, output or error
 // filled (on the null device, or on a pipe where there is none, so that no
-// file the run opens takes its number), standard output as a byte stream, a
-// broken pipe not fatal, and every signal that would end the process
-// first removing a temporary file. Returns 0, or the system's code when a
-// closed standard stream cannot be filled; the run must then stop before it
-// opens any file.
+// file the run opens takes its number), standard output as a byte stream,
+// a broken pipe and a file-size limit not fatal; on Windows, Ctrl-C first
+// removing a temporary file (on POSIX the file layer sees to that itself).
+// Returns 0, or the system's code when a closed standard stream cannot be
+// filled; the run must then stop before it opens any file.
 [[nodiscard]] int PrepareProcess();
 
 // Removes a temporary file that is still open, then ends the process with

@@ -1,6 +1,7 @@
 // The process on POSIX systems: its set-up, its signals, its end and its
 // standard streams. An interruption or an early end removes the pending
-// temporary file of the file layer (pending_posix.h).
+// temporary file of the file layer (pending_posix.h), where there is one:
+// the handlers are installed only once the file layer names one.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,8 +19,9 @@ char pendingTemporary[PATH_MAX + 32];
 namespace {
 
 // The signals whose default action ends the process, besides the real-time
-// ones: each first removes the temporary file. SIGPIPE and SIGXFSZ are
-// ignored instead, so that the write fails and the run reports it.
+// ones: where a named temporary file is written, each first removes it.
+// SIGPIPE and SIGXFSZ are ignored instead, so that the write fails and the
+// run reports it.
 constexpr int kEndingSignals[] = {
     SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
     SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
@@ -137,8 +139,15 @@ int PrepareProcess() {
   int code = FillClosedStandardDescriptors();
   if (code != 0) return code;
   // A file-size limit then fails the write with EFBIG, which is reported
-  // and cleaned up, instead of killing the run with the temporary file left.
+  // and cleaned up, instead of killing the run.
   (void)signal(SIGXFSZ, SIG_IGN);
+  return 0;
+}
+
+void GuardPendingTemporary() {
+  static bool guarded = false;
+  if (guarded) return;
+  guarded = true;
   const sigset_t ending = EndingSignals();
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
@@ -157,7 +166,6 @@ int PrepareProcess() {
     }
   }
   ReleaseInterruptions(unblocked);
-  return 0;
 }
 
 void EndProcess(int status) {

@@ -21,7 +21,7 @@ TEST(TextFormWriterTest, HeaderAndPromptLines) {
   ASSERT_EQ(0, WritePromptLine(file, 1, "\x0EY More?\xFF"));
   ASSERT_EQ(0, WritePromptLine(file, 68, "\x0EYNQ OK\xFF"));
   ASSERT_EQ(0, WritePromptLine(file, 5, "\x07Hi\r\n"));
-  ASSERT_EQ(0, CommitOutput(file, Backup::kNone).code);
+  ASSERT_EQ(0, CommitOutput(file, Backup::kNone, {}).code);
   EXPECT_EQ(Golden("header-650.txt") +
                 "001 0E 1:Y\xB0\xB0\xB0\xB0\xB0: More?\r\n"
                 "068 0E 3:YNQ\xB0\xB0\xB0: OK\r\n"
@@ -42,7 +42,7 @@ TEST(TextFormWriterTest, ALongTextFormArrivesWhole) {
     ASSERT_EQ(0, WritePromptLine(file, prompt, "\x07" + text));
     expected += NumberColumn(prompt) + " 07 " + kNoKeys + ": " + text + "\r\n";
   }
-  ASSERT_EQ(0, CommitOutput(file, Backup::kNone).code);
+  ASSERT_EQ(0, CommitOutput(file, Backup::kNone, {}).code);
   EXPECT_EQ(expected, ReadWholeFile(scratch.Path("X.DAT")));
 }
 

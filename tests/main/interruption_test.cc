@@ -25,9 +25,25 @@ namespace {
 constexpr int kPrompts = 800;
 constexpr size_t kTextSize = 20;
 
-bool HoldsTemporaryFile(const std::string& directory) {
+// Whether the running program writes a temporary file in `directory`:
+// one named there (LXMnnnnn.TMP), or one without a name that it holds
+// open, a file of the directory other than `input` and `target` (it
+// shows as "#" and a number, "(deleted)"). Under wine the file is named,
+// and wine's server may be the one to hold it open.
+bool WritesTemporaryFile(const RunningProgram& running, const std::string& directory, const std::string& input,
+                         const std::string& target) {
   for (const std::string& name : ListDirectory(directory)) {
-    if (name.rfind(".leximill-", 0) == 0) return true;
+    if (name.size() == 12 && name.rfind("LXM", 0) == 0 && name.compare(8, 4, ".TMP") == 0) return true;
+  }
+  const std::string descriptors = "/proc/" + std::to_string(running.pid) + "/fd";
+  for (const std::string& entry : ListDirectory(descriptors)) {
+    char pointed[4096];
+    const ssize_t size = readlink((descriptors + "/" + entry).c_str(), pointed, sizeof pointed - 1);
+    if (size <= 0) continue;
+    const std::string name(pointed, static_cast<size_t>(size));
+    if (name.rfind(directory + "/", 0) != 0) continue;
+    const std::string base = name.substr(directory.size() + 1);
+    if (base != input && base != target) return true;
   }
   return false;
 }
@@ -114,7 +130,8 @@ TEST(InterruptionTest, ASignalInTheMiddleKeepsTheTargetAndLeavesNoTemporaryFile)
       options.console = Console::kStalledPipe;
       RunningProgram running = StartProgram(options);
       EXPECT_TRUE(WaitUntilConsoleIsFull(running));
-      EXPECT_TRUE(HoldsTemporaryFile(scratch.directory)) << "the run is not writing its target";
+      EXPECT_TRUE(WritesTemporaryFile(running, scratch.directory, conversion.input, conversion.target))
+          << "the run is not writing its target";
       if (signal != 0) {
         kill(running.pid, signal);
         EXPECT_TRUE(WaitUntilEnded(running)) << "the run did not end on the signal";

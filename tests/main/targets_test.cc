@@ -5,6 +5,7 @@
 // as its backup with its owner.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +49,11 @@ std::string SameFileError(const std::string& target, const std::string& input) {
 
 std::string SpecialFileError(const std::string& target, const std::string& found) {
   return target + ": error: expected a regular file to replace, found " + found + "; nothing was written\n";
+}
+
+std::string InputBackupWarning(const std::string& target, const std::string& input) {
+  return target + ": warning: could not keep the previous file as " + target + ".BAK: that name is the input " +
+         input + " itself, which a run never replaces; it was replaced without a backup\n";
 }
 
 std::string BackupWarning(const std::string& target, int code) {
@@ -200,23 +206,38 @@ TEST(TargetsTest, LinksAreFollowedOrFailWithTheirCode) {
 
 // One generation: a replaced file goes to NAME.EXT.BAK in place of an
 // older backup, and where none can be made the run warns and succeeds. A
-// link in the backup's place is replaced, never written through. Windows
-// replaces no name of a file that is open, as the input is: it warns.
+// symbolic link in the backup's place is replaced, never written through;
+// a name of the input itself there (a hard link, or the file that the
+// input's own symbolic link names) is never replaced: the run warns. Windows
+// follows the symbolic link to the input, and warns there too.
 TEST(TargetsTest, TheReplacedFileIsKeptAsItsBackup) {
   const Files ral = {{"X.RAL", Language()}, {"X.DAT", kPrevious}};
   const Files dat = {{"X.DAT", TextForm()}, {"X.RAL", kPrevious}};
   const Files blocked = Plus(Plus(ral, "X.DAT.BAK", kDirectory), "X.DAT.BAK/keep", "kept");
   const Files converted = {{"X.DAT", TextForm()}, {"X.RAL", Language()}, {"X.RAL.BAK", kPrevious}};
+  // The input is a link to real.BAK, and the target a link to real: the
+  // backup of real would take the input's own name.
+  const Files linked = {{"X.RAL", SymbolicLink("real.BAK")}, {"real.BAK", Language()},
+                        {"X.DAT", SymbolicLink("real")}, {"real", kPrevious}};
+  const Files linkedTextForm = {{"X.DAT", SymbolicLink("real.BAK")}, {"real.BAK", TextForm()},
+                                {"X.RAL", SymbolicLink("real")}, {"real", kPrevious}};
   RunRows({
       {"an older backup is replaced", {"/C", "x"}, Plus(dat, "X.RAL.BAK", "an older backup"), 0,
        Converted("X.RAL"), "", converted},
       {"a hard link to the input in the backup's place", {"/C", "x"}, Plus(dat, "X.RAL.BAK", HardLink("X.DAT")), 0,
-       Converted("X.RAL"), "", converted,
-       OnWindows{.errors = BackupWarning("X.RAL", 5), .after = Plus(converted, "X.RAL.BAK", TextForm())}},
+       Converted("X.RAL"), InputBackupWarning("X.RAL", "X.DAT"), Plus(converted, "X.RAL.BAK", TextForm())},
+      {"decompile: the backup's name is the input's file", {"/D", "x"}, linked, 0, Converted("X.DAT"),
+       "X.DAT: warning: could not keep the previous file as real.BAK: that name is the input X.RAL itself, "
+       "which a run never replaces; it was replaced without a backup\n",
+       Plus(linked, "real", TextForm()), OnWindows{.skip = true}},
+      {"compile: the backup's name is the input's file", {"/C", "x"}, linkedTextForm, 0, Converted("X.RAL"),
+       "X.RAL: warning: could not keep the previous file as real.BAK: that name is the input X.DAT itself, "
+       "which a run never replaces; it was replaced without a backup\n",
+       Plus(linkedTextForm, "real", Language()), OnWindows{.skip = true}},
       {"a symbolic link to the input in the backup's place", {"/D", "x"},
        Plus(ral, "X.DAT.BAK", SymbolicLink("X.RAL")), 0, Converted("X.DAT"), "",
        {{"X.RAL", Language()}, {"X.DAT", TextForm()}, {"X.DAT.BAK", kPrevious}},
-       OnWindows{.errors = BackupWarning("X.DAT", 5),
+       OnWindows{.errors = InputBackupWarning("X.DAT", "X.RAL"),
                  .after = Files{{"X.RAL", Language()}, {"X.DAT", TextForm()}, {"X.DAT.BAK", SymbolicLink("X.RAL")}}}},
       {"a directory in the backup's place", {"/D", "x"}, blocked, 0, Converted("X.DAT"),
        BackupWarning("X.DAT", EISDIR), Plus(blocked, "X.DAT", TextForm()),
@@ -281,7 +302,7 @@ TEST(TargetsTest, AnInputThatIsAStreamIsReadInOrder) {
 // Run as root the replaced file keeps another user's owner and its
 // set-user-ID bit; run as that user on someone else's file it becomes the
 // user's and loses the set-group-ID bit, which would otherwise stand for a
-// group not its own, but keeps it on a file of the user's own.
+// group not its own, but keeps its set-id bits on a file of the user's own.
 TEST(TargetsTest, TheReplacedFileKeepsItsOwnerOrLosesItsSetIdBits) {
   if (TestingWindowsBuild()) GTEST_SKIP() << "owners and set-id bits are a POSIX matter";
   RunOptions unprivileged;
@@ -301,6 +322,9 @@ TEST(TargetsTest, TheReplacedFileKeepsItsOwnerOrLosesItsSetIdBits) {
       {"root replaces the user's file", false, user, group, 04755, user, group, 04755},
       {"the user replaces root's file", true, 0, 0, 02666, user, group, 0666},
       {"the user replaces a file of the user's own", true, user, group, 02666, user, group, 02666},
+      // The kernel clears set-user-ID on a write by an unprivileged
+      // process, so the mode is put back once every byte is written.
+      {"the user replaces a set-user-ID file of the user's own", true, user, group, 04755, user, group, 04755},
   };
   for (const OwnerRow& row : rows) {
     SCOPED_TRACE(row.what);
@@ -328,6 +352,91 @@ TEST(TargetsTest, TheReplacedFileKeepsItsOwnerOrLosesItsSetIdBits) {
     ASSERT_EQ(0, stat(scratch.Path("X.DAT.BAK").c_str(), &status));
     EXPECT_EQ(row.owner, status.st_uid);
     EXPECT_EQ(row.mode, status.st_mode & 07777u);
+  }
+}
+
+// A run whose output is byte for byte the file already at its target
+// leaves the target and its backup as they are, and reports as usual: a
+// second mistaken /D keeps the backup of the edits that the first made.
+// Each row's files are those after a first run; the second is checked.
+TEST(TargetsTest, AnOutputThatIsTheTargetAlreadyReplacesNothing) {
+  const std::string edits = "the sysop's edits\r\n";
+  struct SameRow {
+    const char* what;
+    std::vector<std::string> arguments;
+    Files before;
+    const char* target;
+    std::string output;
+  } rows[] = {
+      {"decompile twice over an edited text form", {"/D", "x"},
+       {{"X.RAL", Language()}, {"X.DAT", TextForm()}, {"X.DAT.BAK", edits}}, "X.DAT", Converted("X.DAT")},
+      {"compile twice over a language file edited elsewhere", {"/C", "x"},
+       {{"X.DAT", TextForm()}, {"X.RAL", Language()}, {"X.RAL.BAK", edits}}, "X.RAL", Converted("X.RAL")},
+      {"preview twice", {"/P", "x"}, {{"X.DAT", TextForm()}, {"X.HTM", ""}}, "X.HTM", Converted("X.HTM")},
+  };
+  for (SameRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    Scratch scratch;
+    ASSERT_TRUE(CreateFiles(scratch.directory, row.before));
+    if (row.output == Converted("X.HTM")) {
+      // The page as a first run writes it.
+      ASSERT_EQ(0, RunIn(scratch.directory, row.arguments).status);
+      row.before["X.HTM"] = ReadWholeFile(scratch.Path("X.HTM"));
+    }
+    struct stat first;
+    ASSERT_EQ(0, stat(scratch.Path(row.target).c_str(), &first));
+    RunResult result = RunIn(scratch.directory, row.arguments);
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(row.output, result.output);
+    EXPECT_EQ("", result.errors);
+    EXPECT_EQ("", Difference(row.before, Snapshot(scratch.directory)));
+    // The very file, not a new one with the same bytes.
+    struct stat second;
+    ASSERT_EQ(0, stat(scratch.Path(row.target).c_str(), &second));
+    EXPECT_EQ(first.st_ino, second.st_ino);
+    EXPECT_EQ(first.st_nlink, second.st_nlink);
+  }
+}
+
+// A run refused once its target is created neither writes the target nor
+// opens it for writing: something that watches the file (a board that
+// reloads its language file when it changes) sees no write. On POSIX the
+// target is not opened at all.
+TEST(TargetsTest, ARefusedRunNeverOpensTheTargetForWriting) {
+  std::string shortText = TextForm();
+  shortText.replace(shortText.find("LINES=3"), 7, "LINES=9");  // its lines end before its count
+  std::string corrupt = Language();
+  corrupt[4] = '\0';  // slot 2 points back to the start
+  corrupt[5] = '\0';
+  const Conversion rows[] = {
+      {"compile of a text form cut short", {"/C", "x"}, "X.DAT", shortText, "X.RAL"},
+      {"decompile of a record that cannot be read", {"/D", "x"}, "X.RAL", corrupt, "X.DAT"},
+  };
+  for (const Conversion& row : rows) {
+    SCOPED_TRACE(row.what);
+    Scratch scratch;
+    WriteWholeFile(scratch.Path(row.input), row.inputBytes);
+    WriteWholeFile(scratch.Path(row.target), kPrevious);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, scratch.Path(row.target).c_str(), IN_ALL_EVENTS), 0);
+    RunResult result = RunIn(scratch.directory, row.arguments);
+    EXPECT_NE(0, result.status);
+    uint32_t seen = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t size; (size = read(watch, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < size;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        seen |= event->mask;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    close(watch);
+    EXPECT_EQ(0u, seen & (IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF)) << std::hex << seen;
+    if (!TestingWindowsBuild()) {
+      EXPECT_EQ(0u, seen & IN_OPEN) << std::hex << seen;
+    }
+    EXPECT_EQ(kPrevious, ReadWholeFile(scratch.Path(row.target)));
   }
 }
 

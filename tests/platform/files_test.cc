@@ -59,7 +59,7 @@ TEST(OutputFileTest, CommitReplacesTheTarget) {
   ASSERT_EQ(0, WriteOutput(file, "new "));
   ASSERT_EQ(0, WriteOutput(file, "bytes"));
   EXPECT_EQ(kPrevious, ReadWholeFile(scratch.Path("X.RAL")));  // until committed
-  const CommitOutcome outcome = CommitOutput(file, Backup::kKeep);
+  const CommitOutcome outcome = CommitOutput(file, Backup::kKeep, {});
   ASSERT_EQ(0, outcome.code);
   EXPECT_EQ("new bytes", ReadWholeFile(scratch.Path("X.RAL")));
   EXPECT_EQ(scratch.Path("X.RAL.BAK"), outcome.backup);
@@ -83,7 +83,7 @@ TEST(OutputFileTest, PiecesOfEverySizeArriveInOrder) {
       expected += piece;
       ASSERT_EQ(0, WriteOutput(file, piece));
     }
-    const CommitOutcome outcome = CommitOutput(file, name[0] == 'X' ? Backup::kNone : Backup::kKeep);
+    const CommitOutcome outcome = CommitOutput(file, name[0] == 'X' ? Backup::kNone : Backup::kKeep, {});
     ASSERT_EQ(0, outcome.code);
     EXPECT_EQ("", outcome.backup);
     EXPECT_TRUE(ReadWholeFile(scratch.Path(name)) == expected) << name;
@@ -106,10 +106,49 @@ TEST(OutputFileTest, AnUncommittedFileLeavesTheTargetAsItWas) {
     ASSERT_EQ(0, CreateOutput(name, forgotten));
     ASSERT_EQ(0, WriteOutput(forgotten, "new"));
     OutputFile moved = std::move(forgotten);
-    EXPECT_EQ(2u, ListDirectory(scratch.directory).size());
+    EXPECT_EQ(kPrevious, ReadWholeFile(name));
   }
   EXPECT_EQ(kPrevious, ReadWholeFile(name));
   EXPECT_EQ(std::vector<std::string>{"X.RAL"}, ListDirectory(scratch.directory));
+}
+
+// An output is the target's bytes only when every byte and the length
+// agree, whether it reaches the system in one piece or in many; only
+// then is nothing replaced, and no backup made.
+TEST(OutputFileTest, AnOutputEqualToItsTargetReplacesNothing) {
+  const std::string large(3 * kOutputChunk + 11, 'q');
+  std::string changedAtEnd = large;
+  changedAtEnd.back() = 'r';
+  struct Row {
+    const char* what;
+    std::string target;
+    std::string output;
+    bool unchanged;
+  } rows[] = {
+      {"the same bytes", "same bytes", "same bytes", true},
+      {"the same bytes, in many chunks", large, large, true},
+      {"the same size, the last byte changed", changedAtEnd, large, false},
+      {"the output a part of the target", "same bytes and more", "same bytes", false},
+      {"the target a part of the output", large.substr(0, kOutputChunk + 3), large, false},
+      {"an empty target", "", "bytes", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Scratch scratch;
+    const std::string name = scratch.Path("X.RAL");
+    WriteWholeFile(name, row.target);
+    OutputFile file;
+    ASSERT_EQ(0, CreateOutput(name, file));
+    // In pieces of 1000, so that the large ones reach the system in several.
+    for (size_t at = 0; at < row.output.size(); at += 1000) ASSERT_EQ(0, WriteOutput(file, row.output.substr(at, 1000)));
+    const CommitOutcome outcome = CommitOutput(file, Backup::kKeep, {});
+    ASSERT_EQ(0, outcome.code);
+    EXPECT_EQ(row.unchanged, outcome.unchanged);
+    EXPECT_TRUE(row.output == ReadWholeFile(name));
+    const std::vector<std::string> names =
+        row.unchanged ? std::vector<std::string>{"X.RAL"} : std::vector<std::string>{"X.RAL", "X.RAL.BAK"};
+    EXPECT_EQ(names, ListDirectory(scratch.directory));
+  }
 }
 
 }  // namespace
