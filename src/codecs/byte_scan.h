@@ -104,6 +104,29 @@ inline size_t ScanBelowSpaceOr(char* out, const char* bytes, size_t size, uint8_
 
 }  // namespace byte_scan
 
+// The index of the first byte of bytes[0, size) that is 0x80 or above (a
+// byte of CP437's upper half, or of a UTF-8 character); `size` when there
+// is none.
+inline size_t FirstHighByte(const char* bytes, size_t size) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= size; i += 16) {
+    __m128i block;
+    std::memcpy(&block, bytes + i, 16);
+    const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(block));
+    if (marks != 0) return i + static_cast<size_t>(std::countr_zero(marks));
+  }
+#endif
+  for (; i + 8 <= size; i += 8) {
+    const uint64_t marks = byte_scan::LoadWord(bytes + i) & byte_scan::kEveryHighBit;
+    if (marks != 0) return i + static_cast<size_t>(std::countr_zero(marks)) / 8;
+  }
+  for (; i < size; ++i) {
+    if (static_cast<uint8_t>(bytes[i]) >= 0x80) return i;
+  }
+  return size;
+}
+
 // The index of the first byte of bytes[0, size) that is below 0x20, or is
 // `one` or `other`; `size` when there is none.
 inline size_t FirstBelowSpaceOr(const char* bytes, size_t size, uint8_t one, uint8_t other) {

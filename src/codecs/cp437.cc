@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "codecs/codecs.h"
+
 namespace {
 
 // The characters of CP437 bytes 0x80 to 0xFF, in order.
@@ -147,4 +149,47 @@ bool Utf8ToCp437(std::string_view text, std::string& out, Utf8Fault& fault) {
 
 void Cp437ToUtf8(std::string_view text, std::string& out) {
   for (char byte : text) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(byte)));
+}
+
+std::string QuoteCharacters(std::string_view text, size_t longest) {
+  const bool cut = text.size() > longest;
+  if (cut) text = text.substr(0, longest);
+  std::string quoted = "\"";
+  for (char byte : text) {
+    const uint8_t value = static_cast<uint8_t>(byte);
+    if (IsControlByte(value)) {
+      quoted += '$';
+      quoted += kHexDigits[value >> 4];
+      quoted += kHexDigits[value & 0x0F];
+    } else {
+      AppendUtf8(quoted, Cp437ToUnicode(value));
+    }
+  }
+  quoted += cut ? "...\"" : "\"";
+  return quoted;
+}
+
+void CountUtf8(std::string_view text, Utf8Count& count) {
+  size_t position = 0;
+  while (position < text.size()) {
+    if (static_cast<uint8_t>(text[position]) < 0x80) {
+      ++position;  // ASCII, the most of any text form
+      continue;
+    }
+    char32_t character = 0;
+    const size_t length = DecodeUtf8(text, position, character);
+    if (length == 0) {
+      ++count.invalid;
+      ++position;
+    } else {
+      ++count.multibyte;
+      position += length;
+    }
+  }
+}
+
+std::string CodePointText(char32_t character) {
+  std::string text = "U+";
+  for (int shift = character > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) text += kHexDigits[(character >> shift) & 0xF];
+  return text;
 }

@@ -68,6 +68,8 @@ def make_text_form(generator):
             line = b"%03d %02X 1:%s: %s" % (number, colour, escaped(keys), escaped(text))
             record = bytes([colour]) + keys + b" " + text + b"\xff"
         else:
+            if text.endswith(b"\xff"):
+                text = text[:-1] + b"x"  # the board would take the prompt for one with keys
             line = b"%03d %02X 0:\xb0\xb0\xb0\xb0\xb0\xb0: %s" % (number, colour, escaped(text))
             record = bytes([colour]) + text
         lines.append(line)
