@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "codecs/byte_scan.h"
 #include "codecs/codecs.h"
 
 namespace {
@@ -173,7 +174,8 @@ void CountUtf8(std::string_view text, Utf8Count& count) {
   size_t position = 0;
   while (position < text.size()) {
     if (static_cast<uint8_t>(text[position]) < 0x80) {
-      ++position;  // ASCII, the most of any text form
+      // ASCII, the most of any text form, passed over a block at a time.
+      position += FirstHighByte(text.data() + position, text.size() - position);
       continue;
     }
     char32_t character = 0;

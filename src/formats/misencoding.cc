@@ -134,8 +134,11 @@ bool AnsiPunctuation(std::string_view text, size_t index, Misencoding& found) {
 
 bool FindMisencoding(std::string_view text, size_t highByte, Misencoding& found) {
   for (size_t index = highByte; index < text.size();) {
-    if (Utf8Between(text, index, found) || AnsiLetterBetween(text, index, found) ||
-        AnsiPunctuation(text, index, found)) {
+    // Most of these stand after a letter; a run of box characters, none.
+    const uint8_t byte = ByteAt(text, index);
+    const bool afterLetter = index > 0 && IsLatinLetter(ByteAt(text, index - 1));
+    if ((afterLetter && (Utf8Between(text, index, found) || AnsiLetterBetween(text, index, found))) ||
+        ((byte == 0x92 || byte == 0x93 || byte == 0xA0) && AnsiPunctuation(text, index, found))) {
       return true;
     }
     ++index;

@@ -311,10 +311,11 @@ bool LooksLikeADollar(std::string_view text, size_t at, uint8_t byte) {
          text[next] == ',' || text[next] == ' ';
 }
 
-// The first escape of `text` that LooksLikeADollar, or `text`'s size. The
-// escapes are found as UnescapeText finds them, left to right.
-size_t FirstDollarLikeEscape(std::string_view text) {
-  for (size_t at = text.find('$'); at != std::string_view::npos && at + 2 < text.size(); at = text.find('$', at)) {
+// The first escape of `text` that LooksLikeADollar, from the escape at
+// `from` on, or `text`'s size. The escapes are found as UnescapeText finds
+// them, left to right.
+size_t FirstDollarLikeEscape(std::string_view text, size_t from) {
+  for (size_t at = from; at != std::string_view::npos && at + 2 < text.size(); at = text.find('$', at)) {
     uint8_t byte = 0;
     if (!ParseHexPair(text[at + 1], text[at + 2], byte)) {
       ++at;
@@ -340,22 +341,26 @@ size_t FirstDollarLikeEscape(std::string_view text) {
 }
 
 // The one warning a text may give, that of the leftmost place: a raw
-// control byte at `control` (as PutUnescapedText found it), an escape that
-// looks like a dollar sign, or a character likely typed in another
-// encoding. The first two are looked for only where a "$" or a control
-// byte stands, the last only where a byte of 0x80 or above does.
-void WarnOfText(uint16_t promptNumber, std::string_view text, size_t textAt, size_t control, PromptLine& parsed) {
-  size_t first = control;
-  const size_t escape = text.find('$') == std::string_view::npos ? text.size() : FirstDollarLikeEscape(text);
+// control byte, an escape that looks like a dollar sign, or a character
+// likely typed in another encoding; `found` tells where PutUnescapedText
+// saw a control byte, the first escape and any byte of 0x80 or above, so
+// that a text without them is not looked at again.
+void WarnOfText(uint16_t promptNumber, std::string_view text, size_t textAt, const UnescapeFindings& found,
+                PromptLine& parsed) {
+  if (!found.highBytes && found.firstEscape == text.size() && found.firstControl == text.size()) return;
+  size_t first = found.firstControl;
+  const size_t escape = found.firstEscape == text.size()
+                            ? text.size()
+                            : FirstDollarLikeEscape(text, found.firstEscape);
   if (escape < first) first = escape;
-  const size_t high = FirstHighByte(text.data(), text.size());
   Misencoding misencoding;
-  if (high < first && FindMisencoding(text, high, misencoding) && misencoding.index < first) {
+  if (found.highBytes && FindMisencoding(text, FirstHighByte(text.data(), text.size()), misencoding) &&
+      misencoding.index < first) {
     Warn(parsed, textAt + misencoding.index, PromptName(promptNumber) + ": " + misencoding.message);
   } else if (first == text.size()) {
     return;
-  } else if (first == control) {
-    WarnOfControlByte(promptNumber, text, textAt, control, parsed);
+  } else if (first == found.firstControl) {
+    WarnOfControlByte(promptNumber, text, textAt, first, parsed);
   } else {
     WarnOfEscape(promptNumber, text, textAt, escape, parsed);
   }
@@ -472,16 +477,16 @@ bool ParsePromptLine(uint16_t promptNumber, std::string_view line, PromptLine& p
   // The keys column stands after the colour and one blank.
   if (!ParseKeysColumn(promptNumber, keyCount, line, colourAt + 3, parsed, end, textAt)) return false;
   const std::string_view text = line.substr(textAt);
-  size_t control = 0;
+  UnescapeFindings found;
   char* const textStart = end;
-  end = PutUnescapedText(end, text, control);
+  end = PutUnescapedText(end, text, found);
   if (keyCount == 0 && end != textStart && end[-1] == kKeyMarker) {
     return EndsInKeyMarker(promptNumber, text, textAt, parsed.error);
   }
   if (keyCount > 0) *end++ = kKeyMarker;
   const size_t size = static_cast<size_t>(end - record);
   if (size > kLongestRecord) return RecordTooLong(promptNumber, keyCount, size, textAt, parsed.error);
-  WarnOfText(promptNumber, text, textAt, control, parsed);
+  WarnOfText(promptNumber, text, textAt, found, parsed);
   parsed.record = std::string_view(record, size);
   return true;
 }

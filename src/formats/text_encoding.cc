@@ -4,7 +4,7 @@ namespace {
 
 // Bytes that are not UTF-8, beyond which, when they also outnumber the
 // characters of more than one byte, a file is no longer taken for UTF-8.
-constexpr uint32_t kManyInvalidBytes = 64;
+constexpr uint32_t kManyInvalidBytes = 16;
 
 }  // namespace
 
