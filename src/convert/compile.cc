@@ -450,7 +450,7 @@ void RefuseEarlyMark(Reading& chosen, const Readings& readings, const CompileNam
   Refuse(chosen, {kMalformedTextForm, names.datName},
          {names.datName, line, column, Severity::kError,
           "a DOS end-of-file mark (Ctrl-Z) ends the text form here, but prompt lines follow (files joined?)"},
-         {{names.datName, following, following == line ? column + 1 : 1, Severity::kNote,
+         {{names.datName, following, 0, Severity::kNote,
            "the first of them; remove the Ctrl-Z, or the lines from here on"}});
 }
 

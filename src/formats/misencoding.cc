@@ -71,7 +71,7 @@ bool Utf8Between(std::string_view text, size_t index, Misencoding& found) {
   found.index = index;
   found.message = "the bytes " + HexBytes(bytes) + " between letters" + Shown(bytes) + " are ";
   AppendUtf8(found.message, character);
-  found.message += " in UTF-8: did you mean " + MeantCharacter(character) +
+  found.message += " in UTF-8; did you mean " + MeantCharacter(character) +
                    "? the line was typed as UTF-8 into a CP437 file";
   return true;
 }
@@ -125,7 +125,7 @@ bool AnsiPunctuation(std::string_view text, size_t index, Misencoding& found) {
   // Appended piece by piece: GCC 12 takes `std::string + ...` here for an
   // overlapping copy (-Wrestrict), wrongly.
   found.message.assign(what);
-  found.message.append(" in Windows-1252: the line was typed in Windows-1252 (ANSI) into a CP437 file; write ");
+  found.message.append(" in Windows-1252; the line was typed in Windows-1252 (ANSI) into a CP437 file: write ");
   found.message.append(instead).append(" instead");
   return true;
 }

@@ -89,7 +89,7 @@ TEST(ParsePromptLineTest, OneWarningWhereATextMayNotSayWhatWasMeant) {
   const std::string dollar = ", not a dollar sign and two characters; write $24 for a literal $ ";
   const std::string utf8 = "? the line was typed as UTF-8 into a CP437 file";
   const std::string latin1 = "? the line was typed in Latin-1 or Windows-1252 into a CP437 file";
-  const std::string ansi = " in Windows-1252: the line was typed in Windows-1252 (ANSI) into a CP437 file; write ";
+  const std::string ansi = " in Windows-1252; the line was typed in Windows-1252 (ANSI) into a CP437 file: write ";
   struct Row { std::string line; uint32_t column; std::string message; } rows[] = {
       {k + "$10 per year, $25 for life", 18, "prompt 5: $10 gives the control byte DLE, $10" + dollar + "(\"$2410\")"},
       {k + "Only $25 for life", 23, "prompt 5: $25 gives \"%\"" + dollar + "(\"$2425\")"},
@@ -97,10 +97,10 @@ TEST(ParsePromptLineTest, OneWarningWhereATextMayNotSayWhatWasMeant) {
       {k + "$20 per month", 18, "prompt 5: $20 gives \" \"" + dollar + "(\"$2420\")"},
       {"001 0E 1:Y" + F(5) + ": $25", 18, "prompt 1: $25 gives \"%\"" + dollar + "(\"$2425\")"},
       {k + "M\xC3\xBCller", 19,
-       "prompt 5: the bytes $C3 $BC between letters (\"\xE2\x94\x9C\xE2\x95\x9D\") are \xC3\xBC in UTF-8: did you mean "
+       "prompt 5: the bytes $C3 $BC between letters (\"\xE2\x94\x9C\xE2\x95\x9D\") are \xC3\xBC in UTF-8; did you mean "
        "\xC3\xBC (CP437's \xC3\xBC is $81)" + utf8},
       {k + "It\xE2\x80\x99s", 20,
-       "prompt 5: the bytes $E2 $80 $99 between letters (\"\xCE\x93\xC3\x87\xC3\x96\") are \xE2\x80\x99 in UTF-8: did "
+       "prompt 5: the bytes $E2 $80 $99 between letters (\"\xCE\x93\xC3\x87\xC3\x96\") are \xE2\x80\x99 in UTF-8; did "
        "you mean \xE2\x80\x99 (CP437 has no \xE2\x80\x99)" + utf8},
       {k + "J\xF6rg", 19,
        "prompt 5: byte $F6 between letters (\"\xC3\xB7\") is \xC3\xB6 in Latin-1 and Windows-1252: did you mean "
@@ -117,7 +117,7 @@ TEST(ParsePromptLineTest, OneWarningWhereATextMayNotSayWhatWasMeant) {
       {k + "Mot de passe\xA0:", 30, "prompt 5: byte $A0 (\"\xC3\xA1\") is a no-break space" + ansi + "a blank instead"},
       // The leftmost place gives the warning.
       {k + "M\xC3\xBCller\t", 19,
-       "prompt 5: the bytes $C3 $BC between letters (\"\xE2\x94\x9C\xE2\x95\x9D\") are \xC3\xBC in UTF-8: did you mean "
+       "prompt 5: the bytes $C3 $BC between letters (\"\xE2\x94\x9C\xE2\x95\x9D\") are \xC3\xBC in UTF-8; did you mean "
        "\xC3\xBC (CP437's \xC3\xBC is $81)" + utf8},
       {k + "a\t$25", 19,
        "prompt 5: a raw control byte (TAB, $09) in the text is kept as it stands; write it as $09 to make it visible"},

@@ -313,7 +313,7 @@ std::vector<Edit> Edits() {
        [](const std::string& text) { return EditPrompt(text, 6, "Checking", "M\xC3\xBCller"); }, 0,
        {{6, "\x0BM\xC3\xBCller the user file, one moment please..."}},
        Warning(30, 19,
-               "prompt 6: the bytes $C3 $BC between letters (\"\xE2\x94\x9C\xE2\x95\x9D\") are \xC3\xBC in UTF-8: did you "
+               "prompt 6: the bytes $C3 $BC between letters (\"\xE2\x94\x9C\xE2\x95\x9D\") are \xC3\xBC in UTF-8; did you "
                "mean \xC3\xBC (CP437's \xC3\xBC is $81)? the line was typed as UTF-8 into a CP437 file")},
       {"vim or emacs taking the file for Latin-1: u-umlaut as $FC",
        [](const std::string& text) { return EditPrompt(text, 6, "Checking", "M\xFCller"); }, 0,
@@ -325,14 +325,14 @@ std::vector<Edit> Edits() {
        [](const std::string& text) { return EditPrompt(text, 6, "one moment", "one\x92s moment"); }, 0,
        {{6, "\x0B" "Checking the user file, one\x92s moment please..."}},
        Warning(30, 45,
-               "prompt 6: byte $92 (\"\xC3\x86\") is \xE2\x80\x99 in Windows-1252: the line was typed in Windows-1252 "
-               "(ANSI) into a CP437 file; write ' instead")},
+               "prompt 6: byte $92 (\"\xC3\x86\") is \xE2\x80\x99 in Windows-1252; the line was typed in Windows-1252 "
+               "(ANSI) into a CP437 file: write ' instead")},
       {"Notepad saving as ANSI: a no-break space before a colon as $A0",
        [](const std::string& text) { return EditPrompt(text, 6, "please...", "please\xA0:"); }, 0,
        {{6, "\x0B" "Checking the user file, one moment please\xA0:"}},
        Warning(30, 59,
-               "prompt 6: byte $A0 (\"\xC3\xA1\") is a no-break space in Windows-1252: the line was typed in "
-               "Windows-1252 (ANSI) into a CP437 file; write a blank instead")},
+               "prompt 6: byte $A0 (\"\xC3\xA1\") is a no-break space in Windows-1252; the line was typed in "
+               "Windows-1252 (ANSI) into a CP437 file: write a blank instead")},
       {"a price: $10 per year, $25 for life",
        [](const std::string& text) {
          return EditPrompt(text, 6, "Checking the user file, one moment please...", "$10 per year, $25 for life");
@@ -361,7 +361,7 @@ std::vector<Edit> Edits() {
        },
        kMalformedTextForm, {},
        Error(385, 1, "a DOS end-of-file mark (Ctrl-Z) ends the text form here, but prompt lines follow (files joined?)") +
-           Note(385, "the first of them; remove the Ctrl-Z, or the lines from here on", 2)},
+           Note(385, "the first of them; remove the Ctrl-Z, or the lines from here on")},
       // A file that an editor misread is told so once.
       {"emacs taking the file for Latin-1 and saving it as UTF-8: a degree sign for every filler", Latin1AsUtf8,
        kMalformedTextForm, {},
