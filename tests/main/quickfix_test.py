@@ -12,6 +12,10 @@ column, tab stops every 8, as GCC counts), :cc must put the cursor on the
 diagnostic's line and screen column, in the file read as CP437 or as UTF-8
 ('fileencodings' as the README sets it).
 
+Where emacs is found too (LEXIMILL_EMACS, or `emacs` on the PATH), its
+compilation mode must land, with its default settings, on the line and
+screen column of every error and warning (it passes over notes).
+
 Usage: quickfix_test.py LEXIMILL
 
 vim is the program in LEXIMILL_VIM, or else `vim` on the PATH; it needs its
@@ -64,6 +68,14 @@ def text_form():
     return b"\r\n".join(lines) + b"\r\n\x1a" + prompt_line(1) + b"\r\n"
 
 
+# Where the diagnostics of text_form() point, by line and column (0 for a
+# note on the line): each at its fault, the columns counted as GCC counts
+# them, a character each and a tab to the next tab stop of every 8.
+PLACES = [("4", "10"), ("7", "5"), ("12", "1"), ("16", "43"), ("21", "23"), ("23", "21"), ("24", "22"),
+          ("25", "20"), ("26", "22"), ("32", "1"), ("32", "")]
+# The UTF-8 form also says how it was read.
+UTF8_NOTE = ("3", "")
+
 DUMP = r"""
 let out = []
 let entries = getqflist()
@@ -80,6 +92,28 @@ endfor
 call add(out, 'buffers ' . join(map(getbufinfo({'buflisted': 1}), 'v:val.name'), ' '))
 call writefile(out, 'quickfix.txt')
 """
+
+
+EMACS = r"""
+(require 'compile)
+(add-hook 'next-error-hook
+          (lambda () (princ (format "%%s:%%d:%%d %%s\n" (buffer-name) (line-number-at-pos) (1+ (current-column))
+                                    buffer-file-coding-system))))
+(let ((buffer (compilation-start "%s /C %s")))
+  (while (get-buffer-process buffer) (accept-process-output nil 0.1))
+  (with-current-buffer buffer (goto-char (point-min)))
+  (setq next-error-last-buffer buffer)
+  (condition-case nil (while t (next-error)) (error nil)))
+"""
+
+
+def run_emacs(emacs, work, leximill, name):
+    script = os.path.join(work, "landings.el")
+    with open(script, "w") as out:
+        out.write(EMACS % (leximill, name))
+    run = subprocess.run([emacs, "--batch", "-Q", "-l", script], cwd=work, stdin=subprocess.DEVNULL,
+                         capture_output=True, text=True, timeout=60)
+    return run.stdout.splitlines()
 
 
 def find_vim():
@@ -115,6 +149,7 @@ def main():
     if vim is None:
         print("no vim with +quickfix and +iconv found")
         return 1 if os.environ.get("LEXIMILL_REQUIRE_VIM") else SKIP
+    emacs = os.environ.get("LEXIMILL_EMACS") or shutil.which("emacs")
     failures = []
     cp437 = text_form()
     utf8 = cp437.decode("cp437").encode("utf-8")
@@ -124,10 +159,19 @@ def main():
             with open(os.path.join(work, file), "wb") as out:
                 out.write(data)
             run = subprocess.run([leximill, "/C", name], cwd=work, capture_output=True)
-            diagnostics = re.findall(r"^(%s):(\d+)(?::(\d+))?: " % re.escape(file), run.stderr.decode("utf-8"), re.M)
-            if run.returncode != 255 or b"Progress" not in run.stdout or len(diagnostics) < 5:
-                failures.append("%s: status %d, diagnostics %r" % (file, run.returncode, diagnostics))
+            found = re.findall(r"^(%s):(\d+)(?::(\d+))?: (\w+):" % re.escape(file), run.stderr.decode("utf-8"), re.M)
+            diagnostics = [entry[:3] for entry in found]
+            severities = [entry[3] for entry in found]
+            places = PLACES + ([UTF8_NOTE] if encoding == "utf-8" else [])
+            if run.returncode != 255 or b"Progress" not in run.stdout or [d[1:] for d in diagnostics] != places:
+                failures.append("%s: status %d, diagnostics at %r" % (file, run.returncode, diagnostics))
                 continue
+            if emacs:
+                # Errors and warnings; notes are passed over.
+                wanted = ["%s:%s:%s" % found for found, severity in zip(diagnostics, severities) if severity != "note"]
+                landed = [entry.split(" ")[0] for entry in run_emacs(emacs, work, leximill, name)]
+                if landed != wanted:
+                    failures.append("%s, emacs: landed at %s, expected %s" % (file, landed, wanted))
             for errorformat in ("", r"%f:%l:%v:\ %m"):
                 label = "%s, errorformat %s" % (file, errorformat or "as vim sets it")
                 entries = run_vim(vim, work, leximill, name, errorformat)
@@ -147,7 +191,8 @@ def main():
     for failure in failures:
         print("FAIL:", failure)
     if not failures:
-        print("vim's :make lands on every diagnostic in a CP437 and a UTF-8 text form")
+        print("vim's :make%s lands on every diagnostic in a CP437 and a UTF-8 text form" %
+              (" and emacs's compile mode" if emacs else ""))
     return 1 if failures else 0
 
 
