@@ -465,7 +465,7 @@ void AddReadingNotes(Reading& chosen, const Readings& readings, const CompileNam
   };
   if (findings.replacements > 0) {
     note(0, 0,
-         "the file holds " + Number(findings.replacements) +
+         "its prompt lines hold " + Number(findings.replacements) +
              " U+FFFD \"\xEF\xBF\xBD\": the editor that saved it could not read it, and the bytes it replaced are "
              "lost; take the file from its backup (or decompile the language file again), or open the original "
              "as CP437 (vim: :e ++enc=cp437)");

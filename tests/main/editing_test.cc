@@ -268,7 +268,7 @@ std::vector<Edit> Edits() {
        Error(25, 11,
              "U+FFFD \"\xEF\xBF\xBD\" has no CP437 byte: an editor writes it for a byte it could not read, and the byte "
              "is lost") +
-           FileNote("the file holds 4316 U+FFFD \"\xEF\xBF\xBD\": the editor that saved it could not read it, and the "
+           FileNote("its prompt lines hold 4316 U+FFFD \"\xEF\xBF\xBD\": the editor that saved it could not read it, and the "
                     "bytes it replaced are lost; take the file from its backup (or decompile the language file again), "
                     "or open the original as CP437 (vim: :e ++enc=cp437)") +
            kUtf8Note},
