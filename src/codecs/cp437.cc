@@ -182,6 +182,7 @@ void CountUtf8(std::string_view text, Utf8Count& count) {
     const size_t length = DecodeUtf8(text, position, character);
     if (length == 0) {
       ++count.invalid;
+      if (text[position] == kFillerChar) ++count.fillers;
       ++position;
     } else {
       ++count.multibyte;

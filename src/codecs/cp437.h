@@ -71,6 +71,7 @@ std::string QuoteCharacters(std::string_view text, size_t longest = SIZE_MAX);
 struct Utf8Count {
   uint32_t multibyte = 0;  // characters of more than one byte
   uint32_t invalid = 0;    // bytes that begin no valid character, each counted
+  uint32_t fillers = 0;    // of those, the bytes 0xB0 (kFillerChar)
 };
 
 // Adds to `count` the characters of more than one byte of `text` and the

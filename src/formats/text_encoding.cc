@@ -24,5 +24,10 @@ void CountLine(EncodingVote& vote, const TextFormReader& reader, const TextLine&
   const uint32_t before = vote.count.multibyte;
   CountUtf8(line.text, vote.count);
   if (vote.count.multibyte > 0 && before == 0) vote.firstMultibyteLine = line.number;
-  if (vote.count.invalid > kManyInvalidBytes && vote.count.invalid > vote.count.multibyte) vote.utf8Possible = false;
+  // The filler 0xB0 alone, where UTF-8 has none, is the mark of a text
+  // form in CP437: Decompile writes it in the header and every keys column.
+  if (vote.count.fillers > 0 ||
+      (vote.count.invalid > kManyInvalidBytes && vote.count.invalid > vote.count.multibyte)) {
+    vote.utf8Possible = false;
+  }
 }

@@ -2,9 +2,10 @@
 // each taken as its CP437 byte. A byte-order mark (UTF-8's, or UTF-16's,
 // which the reader turns into UTF-8) decides at once; otherwise the file is
 // UTF-8 when it is valid UTF-8 but for a few bytes and holds characters of
-// more than one byte, eight at least for each byte that is not UTF-8. A
-// file that Decompile wrote is never taken for UTF-8: its header and every
-// keys column hold the filler 0xB0, which UTF-8 does not allow there. Until
+// more than one byte, eight at least for each byte that is not UTF-8, and
+// none of those the filler 0xB0. A file that Decompile wrote is never taken
+// for UTF-8: its header and every keys column hold the filler, which UTF-8
+// does not allow there. Until
 // one line decides, both ways stay possible, so that the file is read once,
 // line by line.
 #pragma once
@@ -28,8 +29,9 @@ struct EncodingVote {
 void CountStart(EncodingVote& vote, const TextFormReader& reader);
 
 // Counts the line read last from `reader` into the vote. UTF-8 is ruled
-// out once the bytes that are not UTF-8 are many and outnumber its
-// characters of more than one byte.
+// out by a filler 0xB0 that is not part of a character, and once the bytes
+// that are not UTF-8 are many and outnumber its characters of more than
+// one byte.
 void CountLine(EncodingVote& vote, const TextFormReader& reader, const TextLine& line);
 
 // Whether one way has been ruled out, so that the other is the file's.

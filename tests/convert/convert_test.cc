@@ -72,6 +72,8 @@ TEST(ConversionReportTest, ProgressSummaryAndRefusal) {
 // file touched.
 TEST(CompileTextFormTest, LinesInLanguageFileOut) {
   const std::string three = KeyedTextForm(3, 4);
+  std::string many;
+  for (int e = 0; e < 100; ++e) many += "\xC3\xA9";
   struct Row {
     const char* what;
     std::string textForm;
@@ -101,6 +103,9 @@ TEST(CompileTextFormTest, LinesInLanguageFileOut) {
        "LINES=3\r\n001 07 1:K: a\r\n002 07 1:K: b\r\n003 07 0:\xB0\xB0\xB0\xB0\xB0\xB0: a\tb\xFF\r\n", kMalformedTextForm, {},
        {"4:26 error prompt 3 takes no keys, but its text ends in byte $FF (a no-break space), which the board reads "
         "as the mark of a prompt with keys, taking its first word for them; write a plain blank, $20, instead"}},
+      // The filler 0xB0 marks a CP437 text form, however much of it reads as UTF-8.
+      {"CP437 with the filler, its text full of UTF-8", "LINES=1\r\n001 07 1:K\xB0\xB0\xB0\xB0\xB0: " + many, 0,
+       {"\x07K " + many + "\xFF"}, {}},
       {"UTF-16 with its byte-order mark", std::string("\xFF\xFEL\0=\0", 6), kMalformedTextForm, {},
        {"1:1 error expected \"LINES=\" and the number of prompts, found \"L=\"",
         "1:0 note the file is read as UTF-16 (little-endian), as its byte-order mark says"}},

@@ -262,7 +262,7 @@ std::string VariantsAgree(std::string_view bytes, const ConversionResult& result
   CountUtf8(read, count);
   const std::string_view start = read.substr(0, 3);
   const bool marked = start == "\xEF\xBB\xBF" || start.substr(0, 2) == "\xFF\xFE" || start.substr(0, 2) == "\xFE\xFF";
-  const bool mayBeUtf8 = count.multibyte > 0 && uint64_t{count.invalid} * 8 <= count.multibyte;
+  const bool mayBeUtf8 = count.multibyte > 0 && count.fillers == 0 && uint64_t{count.invalid} * 8 <= count.multibyte;
   if (!marked && !mayBeUtf8) return VariantAgrees("UTF-8", IconvCp437ToUtf8(std::string(bytes)), result, compiled);
   return "";
 }
