@@ -42,6 +42,13 @@ constexpr uint64_t BytesEqual(uint64_t word, uint8_t value) {
 }
 
 #if defined(__SSE2__)
+// The high bits of the 16 bytes at `bytes`, one bit a byte.
+inline unsigned HighBits(const char* bytes) {
+  __m128i block;
+  std::memcpy(&block, bytes, 16);
+  return static_cast<unsigned>(_mm_movemask_epi8(block));
+}
+
 // Marks, one bit a byte, the bytes of the 16 at `bytes` that are below 0x20
 // or are `one` or `other`.
 inline unsigned BlockMarks(const char* bytes, uint8_t one, uint8_t other) {
@@ -53,24 +60,6 @@ inline unsigned BlockMarks(const char* bytes, uint8_t one, uint8_t other) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(below, equal)));
 }
 #endif
-
-#if defined(__SSE2__)
-// The high bits of the 16 bytes at `bytes`, one bit a byte, of those before
-// the first of `marks` (all, where there is none).
-inline unsigned HighBits(const char* bytes, unsigned marks) {
-  __m128i block;
-  std::memcpy(&block, bytes, 16);
-  const unsigned before = marks == 0 ? 0xFFFFu : (marks & (0u - marks)) - 1u;
-  return static_cast<unsigned>(_mm_movemask_epi8(block)) & before;
-}
-#endif
-
-// The high bits of the eight bytes at `bytes`, in place, of those before
-// the first of `marks` (all, where there is none).
-inline uint64_t HighWordBits(const char* bytes, uint64_t marks) {
-  const uint64_t before = marks == 0 ? ~uint64_t{0} : (marks & (0u - marks)) - 1u;
-  return LoadWord(bytes) & kEveryHighBit & before;
-}
 
 // Marks, in the high bit of each byte, the bytes of the eight at `bytes`
 // that are below 0x20 or are `one` or `other`.
@@ -86,8 +75,9 @@ inline uint64_t WordMarks(const char* bytes, uint8_t one, uint8_t other) {
 // `out`, each block is copied there as it is looked at.
 [[gnu::always_inline]] inline size_t ScanBelowSpaceOr(char* out, const char* bytes, size_t size, uint8_t one, uint8_t other,
                                bool* sawHighByte = nullptr) {
-  // With `sawHighByte`, the bytes of 0x80 and above among those looked at
-  // are noted as well: their high bits are gathered as the scan goes.
+  // With `sawHighByte`, a byte of 0x80 and above among those looked at is
+  // noted as well: the high bits of every block read are gathered, those
+  // beyond the byte found too, which lie inside the run all the same.
   unsigned high = 0;
   uint64_t highWord = 0;
   const auto done = [&](size_t at) {
@@ -100,14 +90,14 @@ inline uint64_t WordMarks(const char* bytes, uint8_t one, uint8_t other) {
     for (; i + 16 <= size; i += 16) {
       if (out != nullptr) std::memcpy(out + i, bytes + i, 16);
       const unsigned marks = BlockMarks(bytes + i, one, other);
-      if (sawHighByte != nullptr) high |= HighBits(bytes + i, marks);
+      if (sawHighByte != nullptr) high |= HighBits(bytes + i);
       if (marks != 0) return done(i + static_cast<size_t>(std::countr_zero(marks)));
     }
     if (i == size) return done(size);
     const size_t last = size - 16;
     if (out != nullptr) std::memcpy(out + last, bytes + last, 16);
     const unsigned marks = BlockMarks(bytes + last, one, other) >> (i - last);
-    if (sawHighByte != nullptr) high |= HighBits(bytes + last, marks << (i - last)) >> (i - last);
+    if (sawHighByte != nullptr) high |= HighBits(bytes + last);
     return done(marks != 0 ? i + static_cast<size_t>(std::countr_zero(marks)) : size);
   }
 #endif
@@ -115,14 +105,14 @@ inline uint64_t WordMarks(const char* bytes, uint8_t one, uint8_t other) {
     for (; i + 8 <= size; i += 8) {
       if (out != nullptr) std::memcpy(out + i, bytes + i, 8);
       const uint64_t marks = WordMarks(bytes + i, one, other);
-      if (sawHighByte != nullptr) highWord |= HighWordBits(bytes + i, marks);
+      if (sawHighByte != nullptr) highWord |= LoadWord(bytes + i) & kEveryHighBit;
       if (marks != 0) return done(i + static_cast<size_t>(std::countr_zero(marks)) / 8);
     }
     if (i == size) return done(size);
     const size_t last = size - 8;
     if (out != nullptr) std::memcpy(out + last, bytes + last, 8);
     const uint64_t marks = WordMarks(bytes + last, one, other) >> (8 * (i - last));
-    if (sawHighByte != nullptr) highWord |= HighWordBits(bytes + last, marks << (8 * (i - last))) >> (8 * (i - last));
+    if (sawHighByte != nullptr) highWord |= LoadWord(bytes + last) & kEveryHighBit;
     return done(marks != 0 ? i + static_cast<size_t>(std::countr_zero(marks)) / 8 : size);
   }
   for (; i < size; ++i) {
