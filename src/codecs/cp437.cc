@@ -153,20 +153,10 @@ void Cp437ToUtf8(std::string_view text, std::string& out) {
 }
 
 std::string QuoteCharacters(std::string_view text, size_t longest) {
-  const bool cut = text.size() > longest;
-  if (cut) text = text.substr(0, longest);
-  std::string quoted = "\"";
-  for (char byte : text) {
-    const uint8_t value = static_cast<uint8_t>(byte);
-    if (IsControlByte(value)) {
-      quoted += '$';
-      quoted += kHexDigits[value >> 4];
-      quoted += kHexDigits[value & 0x0F];
-    } else {
-      AppendUtf8(quoted, Cp437ToUnicode(value));
-    }
-  }
-  quoted += cut ? "...\"" : "\"";
+  // What QuoteText adds, the quotes and the "$XX" of control bytes, is
+  // ASCII, which CP437 and UTF-8 write alike.
+  std::string quoted;
+  Cp437ToUtf8(QuoteText(text, longest), quoted);
   return quoted;
 }
 

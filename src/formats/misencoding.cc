@@ -62,31 +62,33 @@ std::string MeantCharacter(char32_t character) {
   return text + note + ")";
 }
 
+// Tells of the `length` bytes at `index` of `text`, which are `character`
+// in `encoding`, typed between two letters as `typedAs`.
+bool Found(std::string_view text, size_t index, size_t length, char32_t character, std::string_view encoding,
+           std::string_view typedAs, Misencoding& found) {
+  const std::string_view bytes = text.substr(index, length);
+  found.index = index;
+  found.message = (length > 1 ? "the bytes " : "byte ") + HexBytes(bytes) + " between letters" + Shown(bytes) +
+                  (length > 1 ? " are " : " is ");
+  AppendUtf8(found.message, character);
+  found.message.append(" in ").append(encoding).append("; did you mean ").append(MeantCharacter(character));
+  found.message.append("? the line was typed ").append(typedAs).append(" into a CP437 file");
+  return true;
+}
+
 // A character typed as UTF-8 between two letters.
 bool Utf8Between(std::string_view text, size_t index, Misencoding& found) {
   char32_t character = 0;
   const size_t length = DecodeUtf8(text, index, character);
   if (length < 2 || index == 0 || !LetterAt(text, index - 1) || !LetterAt(text, index + length)) return false;
-  const std::string_view bytes = text.substr(index, length);
-  found.index = index;
-  found.message = "the bytes " + HexBytes(bytes) + " between letters" + Shown(bytes) + " are ";
-  AppendUtf8(found.message, character);
-  found.message += " in UTF-8; did you mean " + MeantCharacter(character) +
-                   "? the line was typed as UTF-8 into a CP437 file";
-  return true;
+  return Found(text, index, length, character, "UTF-8", "as UTF-8", found);
 }
 
 // A Latin-1 or Windows-1252 letter between two letters.
 bool AnsiLetterBetween(std::string_view text, size_t index, Misencoding& found) {
   const char32_t letter = AnsiLetter(ByteAt(text, index));
   if (letter == 0 || index == 0 || !LetterAt(text, index - 1) || !LetterAt(text, index + 1)) return false;
-  const std::string_view byte = text.substr(index, 1);
-  found.index = index;
-  found.message = "byte " + HexBytes(byte) + " between letters" + Shown(byte) + " is ";
-  AppendUtf8(found.message, letter);
-  found.message += " in Latin-1 and Windows-1252: did you mean " + MeantCharacter(letter) +
-                   "? the line was typed in Latin-1 or Windows-1252 into a CP437 file";
-  return true;
+  return Found(text, index, 1, letter, "Latin-1 and Windows-1252", "in Latin-1 or Windows-1252", found);
 }
 
 // Whether a 0x94, Windows-1252's closing quote, stands after `from` at the

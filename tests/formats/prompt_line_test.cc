@@ -103,13 +103,13 @@ TEST(ParsePromptLineTest, OneWarningWhereATextMayNotSayWhatWasMeant) {
        "prompt 5: the bytes $E2 $80 $99 between letters (\"\xCE\x93\xC3\x87\xC3\x96\") are \xE2\x80\x99 in UTF-8; did "
        "you mean \xE2\x80\x99 (CP437 has no \xE2\x80\x99)" + utf8},
       {k + "J\xF6rg", 19,
-       "prompt 5: byte $F6 between letters (\"\xC3\xB7\") is \xC3\xB6 in Latin-1 and Windows-1252: did you mean "
+       "prompt 5: byte $F6 between letters (\"\xC3\xB7\") is \xC3\xB6 in Latin-1 and Windows-1252; did you mean "
        "\xC3\xB6 (CP437's \xC3\xB6 is $94)" + latin1},
       {k + "M\xFCller", 19,
-       "prompt 5: byte $FC between letters (\"\xE2\x81\xBF\") is \xC3\xBC in Latin-1 and Windows-1252: did you mean "
+       "prompt 5: byte $FC between letters (\"\xE2\x81\xBF\") is \xC3\xBC in Latin-1 and Windows-1252; did you mean "
        "\xC3\xBC (CP437's \xC3\xBC is $81)" + latin1},
       {k + "J\xE4ger", 19,
-       "prompt 5: byte $E4 between letters (\"\xCE\xA3\") is \xC3\xA4 in Latin-1 and Windows-1252: did you mean "
+       "prompt 5: byte $E4 between letters (\"\xCE\xA3\") is \xC3\xA4 in Latin-1 and Windows-1252; did you mean "
        "\xC3\xA4 (CP437's \xC3\xA4 is $84)" + latin1},
       {k + "It\x92s", 20, "prompt 5: byte $92 (\"\xC3\x86\") is \xE2\x80\x99" + ansi + "' instead"},
       {k + "Say \x93hi\x94 now", 22,

@@ -319,7 +319,7 @@ std::vector<Edit> Edits() {
        [](const std::string& text) { return EditPrompt(text, 6, "Checking", "M\xFCller"); }, 0,
        {{6, "\x0BM\xFCller the user file, one moment please..."}},
        Warning(30, 19,
-               "prompt 6: byte $FC between letters (\"\xE2\x81\xBF\") is \xC3\xBC in Latin-1 and Windows-1252: did you "
+               "prompt 6: byte $FC between letters (\"\xE2\x81\xBF\") is \xC3\xBC in Latin-1 and Windows-1252; did you "
                "mean \xC3\xBC (CP437's \xC3\xBC is $81)? the line was typed in Latin-1 or Windows-1252 into a CP437 file")},
       {"Notepad saving as ANSI: a curly apostrophe as $92",
        [](const std::string& text) { return EditPrompt(text, 6, "one moment", "one\x92s moment"); }, 0,
