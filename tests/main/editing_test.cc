@@ -321,6 +321,12 @@ std::vector<Edit> Edits() {
        Warning(30, 19,
                "prompt 6: byte $FC between letters (\"\xE2\x81\xBF\") is \xC3\xBC in Latin-1 and Windows-1252; did you "
                "mean \xC3\xBC (CP437's \xC3\xBC is $81)? the line was typed in Latin-1 or Windows-1252 into a CP437 file")},
+      {"Notepad saving as ANSI: o-umlaut as $F6",
+       [](const std::string& text) { return EditPrompt(text, 6, "Checking", "Pr\xF6" "fung"); }, 0,
+       {{6, "\x0BPr\xF6" "fung the user file, one moment please..."}},
+       Warning(30, 20,
+               "prompt 6: byte $F6 between letters (\"\xC3\xB7\") is \xC3\xB6 in Latin-1 and Windows-1252; did you "
+               "mean \xC3\xB6 (CP437's \xC3\xB6 is $94)? the line was typed in Latin-1 or Windows-1252 into a CP437 file")},
       {"Notepad saving as ANSI: a curly apostrophe as $92",
        [](const std::string& text) { return EditPrompt(text, 6, "one moment", "one\x92s moment"); }, 0,
        {{6, "\x0B" "Checking the user file, one\x92s moment please..."}},
