@@ -27,7 +27,9 @@ std::string SystemError(const std::string& file, const std::string& doing, const
 
 void ExpectErrors(const std::string& expected, const std::string& actual) {
   if (TestingWindowsBuild()) {
-    EXPECT_EQ(WithoutSystemReasons(expected), WithoutSystemReasons(actual));
+    // The tests run it without a console, where it writes in the OEM code
+    // page, 437 under wine.
+    EXPECT_EQ(WithoutSystemReasons(IconvUtf8ToCp437(expected)), WithoutSystemReasons(actual));
   } else {
     EXPECT_EQ(expected, actual);
   }

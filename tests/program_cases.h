@@ -48,8 +48,9 @@ std::string SystemError(const std::string& file, const std::string& doing, const
 // `errors` with the system's reason in every SystemError line taken out.
 std::string WithoutSystemReasons(const std::string& errors);
 
-// Expects the standard error a run wrote to be `expected`; for the Windows
-// build, but for the system's reasons, which it words its own way.
+// Expects the standard error a run wrote to be `expected`, whose quoted
+// characters are UTF-8; for the Windows build, which writes them in CP437,
+// but for the system's reasons, which it words its own way.
 void ExpectErrors(const std::string& expected, const std::string& actual);
 
 // Runs the row in a scratch directory of its own and checks all it expects.

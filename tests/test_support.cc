@@ -267,6 +267,53 @@ std::string IconvCp437ToUtf8(const std::string& cp437) {
   return out;
 }
 
+namespace {
+
+// `in` converted by iconv from `from` to `to`; false where iconv refuses.
+bool Iconv(const char* from, const char* to, const std::string& in, std::string& out) {
+  iconv_t converter = iconv_open(to, from);
+  if (converter == reinterpret_cast<iconv_t>(-1)) std::abort();
+  std::string bytes = in;
+  out.assign(4 * in.size() + 4, '\0');
+  char* source = bytes.data();
+  char* target = out.data();
+  size_t sourceLeft = bytes.size();
+  size_t targetLeft = out.size();
+  const bool converted = iconv(converter, &source, &sourceLeft, &target, &targetLeft) != static_cast<size_t>(-1);
+  iconv_close(converter);
+  out.resize(out.size() - targetLeft);
+  return converted;
+}
+
+}  // namespace
+
+std::string IconvUtf8ToCp437(const std::string& utf8) {
+  std::string out;
+  for (size_t at = 0; at < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[at]);
+    if (lead < 0x80) {
+      out += utf8[at++];
+      continue;
+    }
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string character = utf8.substr(at, length);
+    at += length;
+    std::string cp437;
+    if (Iconv("UTF-8", "CP437", character, cp437)) {
+      out += cp437;
+      continue;
+    }
+    std::string utf32;
+    if (!Iconv("UTF-8", "UTF-32BE", character, utf32) || utf32.size() != 4) std::abort();
+    char codePoint[16];
+    const unsigned value = static_cast<unsigned char>(utf32[1]) << 16 | static_cast<unsigned char>(utf32[2]) << 8 |
+                           static_cast<unsigned char>(utf32[3]);
+    std::snprintf(codePoint, sizeof codePoint, value > 0xFFFF ? "U+%06X" : "U+%04X", value);
+    out += codePoint;
+  }
+  return out;
+}
+
 std::string TextFormHeader(int count) {
   static const std::string golden = Golden("header-650.txt");
   const std::string example = "\r\nLINES=650\r\n";

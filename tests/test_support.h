@@ -125,6 +125,11 @@ std::string NumberColumn(size_t prompt);
 // the code under test.
 std::string IconvCp437ToUtf8(const std::string& cp437);
 
+// The UTF-8 text in CP437, converted by the C library's iconv a character
+// at a time, with "U+XXXX" for a character that CP437 lacks: what the
+// Windows build writes on a console of code page 437.
+std::string IconvUtf8ToCp437(const std::string& utf8);
+
 // The 24 header lines of a text form of `count` prompts, each with CR LF.
 std::string TextFormHeader(int count);
 

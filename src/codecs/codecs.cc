@@ -188,17 +188,17 @@ size_t FirstControlByte(std::string_view text) {
   return text.size();
 }
 
-char* PutUnescapedText(char* out, std::string_view text, size_t& firstControl) {
+char* PutUnescapedText(char* out, std::string_view text, UnescapeFindings& found) {
   // A decoded byte is shorter than its "$" form, so what is written never
   // outgrows the text. The plain runs are copied a block at a time, each
   // special byte on its own.
   const size_t size = text.size();
   const char* const bytes = text.data();
-  firstControl = size;
+  found = {size, size, false};
   size_t read = 0;
   while (read < size) {
     // The run's room: what is still to read, which `out` has room for.
-    const size_t run = CopyUpToBelowSpaceOr(out, bytes + read, size - read, '$', 0x7F);
+    const size_t run = byte_scan::ScanBelowSpaceOr(out, bytes + read, size - read, '$', 0x7F, &found.highBytes);
     out += run;
     read += run;
     if (read == size) break;
@@ -208,11 +208,12 @@ char* PutUnescapedText(char* out, std::string_view text, size_t& firstControl) {
       const uint8_t low = kHexValue[static_cast<unsigned char>(bytes[read + 2])];
       if (high != kNotHex && low != kNotHex) {
         *out++ = static_cast<char>(high * 16 + low);
+        if (found.firstEscape == size) found.firstEscape = read;
         read += 3;  // a decoded byte is never looked at again
         continue;
       }
-    } else if (firstControl == size && IsEscapedControl(c)) {
-      firstControl = read;
+    } else if (found.firstControl == size && IsEscapedControl(c)) {
+      found.firstControl = read;
     }
     *out++ = c;  // a "$" that escapes nothing stays a "$"
     ++read;
@@ -223,10 +224,10 @@ char* PutUnescapedText(char* out, std::string_view text, size_t& firstControl) {
 size_t AppendUnescaped(std::string& out, std::string_view text) {
   const size_t start = out.size();
   out.resize(start + text.size());
-  size_t firstControl = 0;
-  const char* end = PutUnescapedText(out.data() + start, text, firstControl);
+  UnescapeFindings found;
+  const char* end = PutUnescapedText(out.data() + start, text, found);
   out.resize(static_cast<size_t>(end - out.data()));
-  return firstControl;
+  return found.firstControl;
 }
 
 std::string QuoteText(std::string_view text, size_t longest) {

@@ -79,11 +79,17 @@ std::string UnescapeText(std::string_view text);
 // there is none.
 size_t FirstControlByte(std::string_view text);
 
+// What PutUnescapedText finds in a text as it unescapes it.
+struct UnescapeFindings {
+  size_t firstControl = 0;  // FirstControlByte(text)
+  size_t firstEscape = 0;   // where the first "$" that escapes a byte stands, or text's size
+  bool highBytes = false;   // whether the text holds a byte of 0x80 or above
+};
+
 // UnescapeText(text), written at `out`, which must have room for as many
 // bytes as `text` has (never more are written); returns the end of what was
-// written. `firstControl` is set to FirstControlByte(text), found in the
-// same pass.
-char* PutUnescapedText(char* out, std::string_view text, size_t& firstControl);
+// written. `found` tells what the same pass found in `text`.
+char* PutUnescapedText(char* out, std::string_view text, UnescapeFindings& found);
 
 // UnescapeText(text), appended to `out`. Returns FirstControlByte(text),
 // found in the same pass.

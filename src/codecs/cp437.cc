@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "codecs/byte_scan.h"
+#include "codecs/codecs.h"
+
 namespace {
 
 // The characters of CP437 bytes 0x80 to 0xFF, in order.
@@ -147,4 +150,39 @@ bool Utf8ToCp437(std::string_view text, std::string& out, Utf8Fault& fault) {
 
 void Cp437ToUtf8(std::string_view text, std::string& out) {
   for (char byte : text) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(byte)));
+}
+
+std::string QuoteCharacters(std::string_view text, size_t longest) {
+  // What QuoteText adds, the quotes and the "$XX" of control bytes, is
+  // ASCII, which CP437 and UTF-8 write alike.
+  std::string quoted;
+  Cp437ToUtf8(QuoteText(text, longest), quoted);
+  return quoted;
+}
+
+void CountUtf8(std::string_view text, Utf8Count& count) {
+  size_t position = 0;
+  while (position < text.size()) {
+    if (static_cast<uint8_t>(text[position]) < 0x80) {
+      // ASCII, the most of any text form, passed over a block at a time.
+      position += FirstHighByte(text.data() + position, text.size() - position);
+      continue;
+    }
+    char32_t character = 0;
+    const size_t length = DecodeUtf8(text, position, character);
+    if (length == 0) {
+      ++count.invalid;
+      if (text[position] == kFillerChar) ++count.fillers;
+      ++position;
+    } else {
+      ++count.multibyte;
+      position += length;
+    }
+  }
+}
+
+std::string CodePointText(char32_t character) {
+  std::string text = "U+";
+  for (int shift = character > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) text += kHexDigits[(character >> shift) & 0xF];
+  return text;
 }

@@ -57,3 +57,24 @@ struct Utf8Fault {
 
 // The UTF-8 encoding of the CP437 bytes `text`, appended to `out`.
 void Cp437ToUtf8(std::string_view text, std::string& out);
+
+// "U+2019": a character's code point, for a message: four hex digits, or
+// six beyond U+FFFF.
+std::string CodePointText(char32_t character);
+
+// The CP437 bytes `text` in double quotes for a message, each character in
+// UTF-8 and every control byte as "$" and two hex digits, cut after
+// `longest` bytes with "..." before the closing quote.
+std::string QuoteCharacters(std::string_view text, size_t longest = SIZE_MAX);
+
+// What CountUtf8 finds in a text read as UTF-8.
+struct Utf8Count {
+  uint32_t multibyte = 0;  // characters of more than one byte
+  uint32_t invalid = 0;    // bytes that begin no valid character, each counted
+  uint32_t fillers = 0;    // of those, the bytes 0xB0 (kFillerChar)
+};
+
+// Adds to `count` the characters of more than one byte of `text` and the
+// bytes in it that are not UTF-8 (a stray continuation byte, a sequence cut
+// short, an overlong form, a surrogate, or beyond U+10FFFF).
+void CountUtf8(std::string_view text, Utf8Count& count);

@@ -1,5 +1,8 @@
 // Compile: the text form, read line by line, to its language file, built in
-// memory and written whole.
+// memory and written whole. A text form that does not fit its layout is
+// checked to its end all the same, so that one run reports every error.
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -15,33 +18,46 @@
 
 namespace {
 
-// The warnings shown of one reading at most; the rest are counted.
-constexpr size_t kShownWarnings = 20;
+// The errors, and apart from them the warnings, shown of one reading at
+// most; the rest are counted.
+constexpr uint32_t kShownErrors = 20;
+constexpr uint32_t kShownWarnings = 20;
 
-enum class Phase { kLinesLine, kPrompts, kAfterLastPrompt };
+// kDone: nothing more of the file is checked, after the lines beyond the
+// count or once the file is seen to be no text form.
+enum class Phase { kLinesLine, kPrompts, kAfterLastPrompt, kDone };
 
 // Where a reading stands in the text form.
 struct Position {
   Phase phase = Phase::kLinesLine;
   uint32_t linesLine = 0;       // where "LINES=" stands
   uint16_t promptCount = 0;
+  bool counted = false;         // promptCount comes from a LINES= line read; otherwise
+                                // the prompt lines are checked but not counted
   uint32_t nextPrompt = 1;
-  uint32_t lastPromptLine = 0;  // where the last prompt handled stands
-  uint32_t handled = 0;         // prompts handled
+  uint32_t lastPrompt = 0;      // the prompt of the last prompt line taken
+  uint32_t lastPromptLine = 0;  // and where it stands
+  uint32_t handled = 0;         // prompts handled before the first refusal
 };
 
 // What a reading has to say about the text form.
 struct Findings {
-  bool refused = false;
-  ConversionResult result;           // the refusal's status and file
-  std::vector<Diagnostic> refusal;   // the error and its notes
-  std::vector<Diagnostic> warnings;  // the first kShownWarnings
-  uint32_t moreWarnings = 0;
+  ConversionResult result;          // the first refusal's status and file; code 0 while none
+  std::vector<Diagnostic> shown;    // the errors and warnings shown, with their notes, as found
+  uint32_t errors = 0;              // every error, shown or not
+  uint32_t warnings = 0;            // every warning, shown or not
+  uint32_t replacements = 0;        // U+FFFD characters, which only the first error names
+  bool replacementShown = false;
+  uint32_t latin1Line = 0;          // the first keys column holding ° where the filler belongs
+  uint32_t latin1Column = 0;
+  uint32_t latin1Lines = 0;         // the lines whose keys column holds it
 };
+
+bool Refused(const Findings& findings) { return findings.result.code != 0; }
 
 // One way of reading the text form: its bytes as CP437, or its characters
 // as UTF-8, each taken as its CP437 byte. While it is not known which way
-// the file is meant, both run side by side, each to its own first refusal.
+// the file is meant, both run side by side, each to the end of the file.
 struct Reading {
   bool utf8 = false;
   Position at;
@@ -53,112 +69,201 @@ struct Reading {
 
 std::string Number(uint32_t value) { return FormatDecimal(value); }
 
-// A message about the text form in the encoding the file is read in, so
-// that what it quotes looks as the person's editor shows it.
-std::string InFilesEncoding(const Reading& reading, const std::string& message) {
-  if (!reading.utf8) return message;
-  std::string utf8;
-  Cp437ToUtf8(message, utf8);
-  return utf8;
-}
-
-void Refuse(Reading& reading, ConversionResult result, Diagnostic error) {
-  reading.findings.refused = true;
-  reading.findings.result = std::move(result);
-  reading.findings.refusal.push_back(std::move(error));
-}
-
-// Refuses the text form at line `line`, with `finding`.
-void RefuseLine(Reading& reading, const CompileNames& names, uint32_t line, const LineFinding& finding) {
-  Refuse(reading, {kMalformedTextForm, names.datName},
-         {names.datName, line, finding.column, Severity::kError, InFilesEncoding(reading, finding.message)});
-}
-
-void Warn(Reading& reading, Diagnostic warning) {
+// Adds an error, with the notes that go with it, as the first refusal or
+// one more.
+void Refuse(Reading& reading, ConversionResult result, Diagnostic error, std::vector<Diagnostic> notes = {}) {
   Findings& findings = reading.findings;
-  if (findings.warnings.size() < kShownWarnings) {
-    findings.warnings.push_back(std::move(warning));
-  } else {
-    ++findings.moreWarnings;
+  if (!Refused(findings)) findings.result = std::move(result);
+  if (findings.errors++ >= kShownErrors) return;
+  error.utf8 = true;
+  findings.shown.push_back(std::move(error));
+  for (Diagnostic& note : notes) {
+    note.utf8 = true;
+    findings.shown.push_back(std::move(note));
   }
+}
+
+// Refuses the text form at line `line`, whose characters are the CP437
+// bytes `text`, with `finding`.
+void RefuseLine(Reading& reading, const CompileNames& names, uint32_t line, std::string_view text,
+                const LineFinding& finding) {
+  Refuse(reading, {kMalformedTextForm, names.datName},
+         {names.datName, line, DisplayColumn(text, finding.column), Severity::kError, finding.message});
+}
+
+void Warn(Reading& reading, const CompileNames& names, uint32_t line, std::string_view text,
+          const LineFinding& finding) {
+  Findings& findings = reading.findings;
+  if (findings.warnings++ >= kShownWarnings) return;
+  findings.shown.push_back(
+      {names.datName, line, DisplayColumn(text, finding.column), Severity::kWarning, finding.message, true});
 }
 
 bool IsComment(std::string_view line) { return !line.empty() && line.front() == ';'; }
 
-// "U+2019": a character's code point, for a message.
-std::string CodePoint(char32_t character) {
-  std::string text = "U+";
-  for (int shift = character > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) text += kHexDigits[(character >> shift) & 0xF];
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// Where a line read as UTF-8 cannot be taken as CP437: the first such
+// character (Utf8Fault), if any.
+struct LineFault {
+  bool found = false;
+  Utf8Fault first;
+};
+
+// The line's characters, read as UTF-8, as CP437 bytes in reading.decoded,
+// one a character: a character that CP437 lacks stands as "?", a byte that
+// is not UTF-8 as itself, so that the line's columns keep their places.
+// `fault` tells of the first of them; U+FFFD characters are counted.
+void DecodeLine(Reading& reading, std::string_view text, LineFault& fault) {
+  std::string& decoded = reading.decoded;
+  decoded.clear();
+  size_t position = 0;
+  while (position < text.size()) {
+    const uint8_t byte = static_cast<uint8_t>(text[position]);
+    if (byte < 0x80) {
+      decoded += static_cast<char>(byte);
+      ++position;
+      continue;
+    }
+    char32_t character = 0;
+    const size_t length = DecodeUtf8(text, position, character);
+    const int cp437 = length == 0 ? -1 : UnicodeToCp437(character);
+    if (cp437 < 0) {
+      if (character == kReplacementCharacter && length > 0) ++reading.findings.replacements;
+      if (!fault.found) fault = {true, {decoded.size(), length == 0, byte, length == 0 ? 0 : character}};
+    }
+    decoded += cp437 >= 0 ? static_cast<char>(cp437) : length == 0 ? static_cast<char>(byte) : '?';
+    position += length == 0 ? 1 : length;
+  }
+}
+
+// What a byte that is not UTF-8 is, in a file read as UTF-8.
+std::string InvalidByteText(const EncodingVote& vote, uint8_t byte) {
+  const std::string named = "byte $" + HexByte(byte) + " is not UTF-8";
+  switch (vote.mark) {
+    case ByteOrderMark::kUtf8: return named + ", in a file that UTF-8's byte-order mark begins";
+    case ByteOrderMark::kUtf16LittleEndian:
+    case ByteOrderMark::kUtf16BigEndian:
+      return "a UTF-16 code unit that is no character (half a surrogate pair, or a last byte alone), in a file "
+             "that UTF-16's byte-order mark begins";
+    case ByteOrderMark::kNone: break;
+  }
+  std::string text = named + ", though the rest of the file is";
+  if (byte >= 0xA0) {
+    text += " (in Latin-1 it is ";
+    AppendUtf8(text, byte);
+    text += ", typed by an editor that took the file for Latin-1?)";
+  }
   return text;
 }
 
-// The line as CP437 bytes; false, with the reading refused, when a
-// character of a UTF-8 line has no CP437 byte, or its bytes are not UTF-8.
-bool Decode(Reading& reading, const CompileNames& names, const TextLine& line, std::string_view& text) {
-  if (!reading.utf8) {
-    text = line.text;
-    return true;
-  }
-  reading.decoded.clear();
-  Utf8Fault fault;
-  if (Utf8ToCp437(line.text, reading.decoded, fault)) {
-    text = reading.decoded;
-    return true;
-  }
+// Refuses a line read as UTF-8 at its first fault; after the first U+FFFD,
+// the others are only counted, and their lines are refused without a word
+// of their own (TakeLine checks them no further).
+void RefuseFault(Reading& reading, const CompileNames& names, const EncodingVote& vote, uint32_t line,
+                 const LineFault& fault) {
+  const Utf8Fault& first = fault.first;
   std::string message;
-  if (fault.invalid) {
-    message = "byte $" + HexByte(fault.byte) + " is not UTF-8, in a file that UTF-8's byte-order mark begins";
+  if (first.invalid) {
+    message = InvalidByteText(vote, first.byte);
   } else {
-    message = CodePoint(fault.character) + " \"";
-    AppendUtf8(message, fault.character);
+    message = CodePointText(first.character) + " \"";
+    AppendUtf8(message, first.character);
     message += "\" has no CP437 byte";
-    if (fault.character == 0xFFFD) message += " (an editor's mark for a byte it could not read?)";
+    if (first.character == kReplacementCharacter) {
+      if (reading.findings.replacementShown) return;  // said once: the note at the end counts them
+      reading.findings.replacementShown = true;
+      message += ": an editor writes it for a byte it could not read, and the byte is lost";
+    }
   }
   Refuse(reading, {kMalformedTextForm, names.datName},
-         {names.datName, line.number, static_cast<uint32_t>(fault.index + 1), Severity::kError, message});
-  return false;
+         {names.datName, line, DisplayColumn(reading.decoded, static_cast<uint32_t>(first.index + 1)),
+          Severity::kError, message});
 }
 
-// The "LINES=" line: the count, and the language file's head.
-void TakeLinesLine(Reading& reading, const CompileNames& names, uint32_t lineNumber, std::string_view text) {
+// Notes the first prompt line read as UTF-8 whose keys column holds °
+// (U+00B0, CP437's $F8) where the filler ░ belongs, after its keys: the
+// mark of a CP437 file that an editor read as Latin-1, where $B0 is °.
+void LookForLatin1(Reading& reading, uint32_t line, std::string_view text) {
+  Findings& findings = reading.findings;
+  if (text.size() < 10) return;
+  const size_t keysEnd = std::min(text.size(), size_t{15});
+  for (size_t at = 9; at < keysEnd; ++at) {
+    if (text[at] != '\xF8') continue;
+    if (findings.latin1Lines++ > 0) return;
+    findings.latin1Line = line;
+    findings.latin1Column = DisplayColumn(text, static_cast<uint32_t>(at + 1));
+    return;
+  }
+}
+
+// Whether the reading's refusal comes from a file read as Latin-1: the
+// filler ░ has become ° in more than one keys column. Every character
+// from $80 up is then misread, so what the file holds is said once.
+bool ReadAsLatin1(const Reading& reading) {
+  return reading.utf8 && Refused(reading.findings) && reading.findings.latin1Lines > 1;
+}
+
+// Goes on with the prompt after `prompt`, whose line stands at `lineNumber`.
+void Advance(Position& at, uint32_t prompt, uint32_t lineNumber) {
+  at.lastPrompt = prompt;
+  at.lastPromptLine = lineNumber;
+  at.nextPrompt = prompt + 1;
+  if (at.counted && at.nextPrompt > at.promptCount) at.phase = Phase::kAfterLastPrompt;
+}
+
+// The line of the next prompt: its record, appended while nothing has been
+// refused. A line whose number is another prompt's goes on from that
+// prompt, so that one line deleted or added is one error, not one for each
+// line after it; a line without a number is passed over. With `quiet`, the
+// line has been refused already and only its number counts.
+void TakePromptLine(Reading& reading, const CompileNames& names, uint32_t lineNumber, std::string_view text,
+                    bool quiet) {
+  Position& at = reading.at;
+  const uint16_t prompt = static_cast<uint16_t>(at.nextPrompt);
+  PromptLine& parsed = reading.parsed;
+  if (!ParsePromptLine(prompt, text, parsed)) {
+    if (!quiet) RefuseLine(reading, names, lineNumber, text, parsed.error);
+    if (parsed.resume == 0 || parsed.resume > at.promptCount) return;
+    Advance(at, parsed.resume, lineNumber);
+    return;
+  }
+  if (!quiet) {
+    if (parsed.warned) Warn(reading, names, lineNumber, text, parsed.warning);
+    std::string fault;
+    if (!Refused(reading.findings) && !AppendRecord(reading.writer, parsed.record, fault)) {
+      Refuse(reading, {kLanguageFileTooLarge, names.ralName}, {names.ralName, 0, 0, Severity::kError, fault},
+             {{names.datName, lineNumber, 1, Severity::kNote, "prompt " + Number(prompt) + " is here"}});
+    }
+    if (!Refused(reading.findings)) ++at.handled;
+  }
+  Advance(at, prompt, lineNumber);
+}
+
+// The "LINES=" line: the count, and the language file's head. Without a
+// count the prompt lines are still checked, the line itself first, should
+// it be the line of prompt 1.
+void TakeLinesLine(Reading& reading, const CompileNames& names, uint32_t lineNumber, std::string_view text,
+                   bool quiet) {
   Position& at = reading.at;
   LineFinding finding;
-  if (!ParseLinesLine(text, at.promptCount, finding)) {
-    RefuseLine(reading, names, lineNumber, finding);
+  at.phase = Phase::kPrompts;
+  const bool overlong = text.size() > kLongestTextLine;
+  if (overlong) finding = OverlongLineFinding();
+  if (overlong || !ParseLinesLine(text, at.promptCount, finding)) {
+    if (!quiet) RefuseLine(reading, names, lineNumber, text, finding);
+    at.promptCount = UINT16_MAX;
+    TakePromptLine(reading, names, lineNumber, text, true);
     return;
   }
   at.linesLine = lineNumber;
+  at.counted = true;
+  if (at.promptCount == 0) at.phase = Phase::kAfterLastPrompt;
   std::string fault;
   if (!WriteFileHead(reading.writer, at.promptCount, fault)) {
-    Refuse(reading, {kLanguageFileTooLarge, names.ralName}, {names.ralName, 0, 0, Severity::kError, fault});
-    reading.findings.refusal.push_back({names.datName, lineNumber, 7, Severity::kNote, "the count comes from here"});
-    return;
+    Refuse(reading, {kLanguageFileTooLarge, names.ralName}, {names.ralName, 0, 0, Severity::kError, fault},
+           {{names.datName, lineNumber, DisplayColumn(text, 7), Severity::kNote, "the count comes from here"}});
   }
-  at.phase = at.promptCount == 0 ? Phase::kAfterLastPrompt : Phase::kPrompts;
-}
-
-// The line of the next prompt: its record, appended.
-void TakePromptLine(Reading& reading, const CompileNames& names, uint32_t lineNumber, std::string_view text) {
-  Position& at = reading.at;
-  const uint16_t prompt = static_cast<uint16_t>(at.nextPrompt);
-  if (!ParsePromptLine(prompt, text, reading.parsed)) {
-    RefuseLine(reading, names, lineNumber, reading.parsed.error);
-    return;
-  }
-  if (reading.parsed.warned) {
-    Warn(reading, {names.datName, lineNumber, reading.parsed.warning.column, Severity::kWarning,
-                   InFilesEncoding(reading, reading.parsed.warning.message)});
-  }
-  std::string fault;
-  if (!AppendRecord(reading.writer, reading.parsed.record, fault)) {
-    Refuse(reading, {kLanguageFileTooLarge, names.ralName}, {names.ralName, 0, 0, Severity::kError, fault});
-    reading.findings.refusal.push_back(
-        {names.datName, lineNumber, 1, Severity::kNote, "prompt " + Number(prompt) + " is here"});
-    return;
-  }
-  ++at.handled;
-  at.lastPromptLine = lineNumber;
-  if (++at.nextPrompt > at.promptCount) at.phase = Phase::kAfterLastPrompt;
 }
 
 // A line after the last prompt: only a comment or an empty line may be one.
@@ -166,26 +271,35 @@ void TakeLineAfterLastPrompt(Reading& reading, const CompileNames& names, const 
   if (line.text.empty() || IsComment(line.text)) return;
   Refuse(reading, {kMalformedTextForm, names.datName},
          {names.datName, reading.at.linesLine, 1, Severity::kError,
-          "LINES=" + Number(reading.at.promptCount) + ", but prompt lines go on at line " + Number(line.number)});
-  reading.findings.refusal.push_back({names.datName, line.number, 1, Severity::kNote,
-                                      "raise LINES= to the number of prompts, or remove the lines from here on"});
+          "LINES=" + Number(reading.at.promptCount) + ", but prompt lines go on at line " + Number(line.number)},
+         {{names.datName, line.number, 1, Severity::kNote,
+           "raise LINES= to the number of prompts, or remove the lines from here on"}});
+  reading.at.phase = Phase::kDone;
 }
 
 // Takes one line of the text form, as this reading reads it.
-void TakeLine(Reading& reading, const CompileNames& names, const TextLine& line) {
+void TakeLine(Reading& reading, const CompileNames& names, const EncodingVote& vote, const TextLine& line) {
+  if (reading.at.phase == Phase::kDone) return;
   if (reading.at.phase == Phase::kAfterLastPrompt) {
     TakeLineAfterLastPrompt(reading, names, line);
     return;
   }
   if (IsComment(line.text)) return;
-  std::string_view text;
-  if (!Decode(reading, names, line, text)) return;
-  if (text.size() > kLongestTextLine) {
-    RefuseLine(reading, names, line.number, OverlongLineFinding());
-  } else if (reading.at.phase == Phase::kLinesLine) {
-    TakeLinesLine(reading, names, line.number, text);
+  std::string_view text = line.text;
+  LineFault fault;
+  if (reading.utf8) {
+    DecodeLine(reading, line.text, fault);
+    text = reading.decoded;
+    if (fault.found) {
+      if (!Refused(reading.findings)) reading.findings.result = {kMalformedTextForm, names.datName};
+      RefuseFault(reading, names, vote, line.number, fault);
+    }
+    LookForLatin1(reading, line.number, text);
+  }
+  if (reading.at.phase == Phase::kLinesLine) {
+    TakeLinesLine(reading, names, line.number, text, fault.found);
   } else {
-    TakePromptLine(reading, names, line.number, text);
+    TakePromptLine(reading, names, line.number, text, fault.found);
   }
 }
 
@@ -193,20 +307,45 @@ void TakeLine(Reading& reading, const CompileNames& names, const TextLine& line)
 // no count at all, is a refusal.
 void TakeEnd(Reading& reading, const CompileNames& names, uint32_t lastLine) {
   const Position& at = reading.at;
-  if (reading.findings.refused) return;
   if (at.phase == Phase::kLinesLine) {
     Refuse(reading, {kMalformedTextForm, names.datName},
            {names.datName, lastLine > 0 ? lastLine : 1, 0, Severity::kError,
             lastLine > 0 ? "the file ends before its LINES= line, which gives the number of prompts"
                          : "the file is empty; expected \"LINES=\" and the number of prompts"});
-  } else if (at.phase == Phase::kPrompts) {
-    const std::string after = at.handled == 0 ? "before prompt 1"
-                                              : "after prompt " + Number(at.handled) + " (line " +
-                                                    Number(at.lastPromptLine) + ")";
+  } else if (at.phase == Phase::kPrompts && at.counted) {
+    const std::string after = at.lastPrompt == 0 ? "before prompt 1"
+                                                 : "after prompt " + Number(at.lastPrompt) + " (line " +
+                                                       Number(at.lastPromptLine) + ")";
     Refuse(reading, {kMalformedTextForm, names.datName},
            {names.datName, at.linesLine, 1, Severity::kError,
             "LINES=" + Number(at.promptCount) + ", but the file ends " + after});
   }
+}
+
+// Whether the first line of a file without a byte-order mark is UTF-16
+// without its mark: two characters at least, ASCII, each beside a 0 byte,
+// as every line of a text form in UTF-16 would be.
+bool LooksLikeUtf16(std::string_view line) {
+  if (line.size() < 4) return false;
+  for (const size_t zero : {size_t{0}, size_t{1}}) {
+    bool alike = true;
+    for (size_t at = 0; at < line.size() && alike; ++at) {
+      const uint8_t byte = static_cast<uint8_t>(line[at]);
+      alike = at % 2 == zero ? byte == 0 : byte != 0 && byte < 0x80;
+    }
+    if (alike) return true;
+  }
+  return false;
+}
+
+// Whether a line, read after DOS's end-of-file mark, is a prompt line: three
+// digits at least, a blank and the two hex digits of a colour.
+bool LooksLikePromptLine(std::string_view line) {
+  size_t digits = 0;
+  while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+  uint8_t colour = 0;
+  return digits >= 3 && line.size() >= digits + 3 && line[digits] == ' ' &&
+         ParseHexPair(line[digits + 1], line[digits + 2], colour);
 }
 
 // Both readings of one text form, the vote on which is meant, and what the
@@ -218,6 +357,8 @@ struct Readings {
   uint32_t shown = 0;          // progress steps shown
   uint32_t firstLineFeed = 0;  // the first line ended by an LF alone
   uint32_t lastLine = 0;
+  uint32_t markLine = 0;       // where DOS's end-of-file mark stands, once read up to it
+  std::string markLineText;    // what stands before it on its line
 
   Readings() { utf8.utf8 = true; }
   bool Possible(const Reading& reading) const { return reading.utf8 ? vote.utf8Possible : vote.cp437Possible; }
@@ -239,61 +380,139 @@ void ShowAgreedProgress(Readings& readings, Reporter& reporter) {
   }
 }
 
-// Whether nothing more the file holds can change the outcome: the way is
-// known and that reading is refused, or both are refused while every line
-// has been ASCII, which both read alike.
-bool OutcomeKnown(Readings& readings) {
-  const bool cp437Refused = readings.cp437.findings.refused;
-  const bool utf8Refused = readings.utf8.findings.refused;
-  if (Decided(readings.vote)) return (readings.vote.utf8Possible ? utf8Refused : cp437Refused);
-  return !readings.vote.multibyte && cp437Refused && utf8Refused;
-}
-
 // Takes one line into every reading still possible; false once nothing
-// more need be read.
+// more of the file is read: after an overlong line, or a first line that
+// shows the file to be UTF-16 without its mark.
 bool TakeRawLine(Readings& readings, const TextFormReader& reader, const TextLine& line,
                  const CompileNames& names) {
   readings.lastLine = line.number;
   if (line.endedByLineFeed && readings.firstLineFeed == 0) readings.firstLineFeed = line.number;
+  if (line.endedByEndMark) {
+    readings.markLine = line.number;
+    readings.markLineText.assign(line.text);
+  }
   CountLine(readings.vote, reader, line);
+  const bool utf16 = line.number == 1 && reader.mark == ByteOrderMark::kNone && LooksLikeUtf16(line.text);
   for (Reading* reading : {&readings.cp437, &readings.utf8}) {
-    if (!readings.Possible(*reading) || reading->findings.refused) continue;
-    if (line.overlong) {
-      // Too long in either reading: refused at once, with nothing more read.
-      RefuseLine(*reading, names, line.number, OverlongLineFinding());
+    if (!readings.Possible(*reading)) continue;
+    if (line.overlong || utf16) {
+      // Refused at once, whichever way the file is read, with nothing more read.
+      const LineFinding finding =
+          utf16 ? LineFinding{1, "every second byte of the file is 0, as in UTF-16 without its byte-order mark; "
+                                 "save it as UTF-8, CP437, or UTF-16 with its mark"}
+                : OverlongLineFinding();
+      RefuseLine(*reading, names, line.number, line.text, finding);
+      reading->at.phase = Phase::kDone;
     } else {
-      TakeLine(*reading, names, line);
+      TakeLine(*reading, names, readings.vote, line);
     }
   }
-  return !line.overlong && !OutcomeKnown(readings);
+  return !line.overlong && !utf16;
 }
 
-// What the person who edits the file needs besides the refusal itself: how
-// the file was read.
+// After DOS's end-of-file mark, at which the reading stands: reads on to
+// the first line that is a prompt line; 0 when none follows.
+int FindPromptLineAfterMark(TextFormReader& reader, TextLine& line, uint32_t& found) {
+  found = 0;
+  for (;;) {
+    bool atEnd = false;
+    int code = AtTextEnd(reader, atEnd);
+    if (code != 0) return code;
+    if (atEnd) {
+      if (!AtEndOfFileMark(reader)) return 0;
+      SkipEndOfFileMark(reader);
+      continue;
+    }
+    if ((code = ReadTextLine(reader, line)) != 0) return code;
+    if (LooksLikePromptLine(line.text)) {
+      found = line.number;
+      return 0;
+    }
+    if (line.overlong) return 0;
+  }
+}
+
+// The number of characters in `text` as this reading reads it.
+uint32_t CharacterCount(const Reading& reading, std::string_view text) {
+  if (!reading.utf8) return static_cast<uint32_t>(text.size());
+  uint32_t count = 0;
+  for (char byte : text) count += (static_cast<uint8_t>(byte) & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
+// Refuses a text form in which prompt lines, the first at line `following`,
+// come after DOS's end-of-file mark: what DOS reads ends there. This takes
+// the place of the refusal of a file that ends before its count.
+void RefuseEarlyMark(Reading& chosen, const Readings& readings, const CompileNames& names, uint32_t following) {
+  const bool insideLine = readings.markLine != 0;
+  const uint32_t line = insideLine ? readings.markLine : readings.lastLine + 1;
+  const uint32_t column = insideLine ? CharacterCount(chosen, readings.markLineText) + 1 : 1;
+  Refuse(chosen, {kMalformedTextForm, names.datName},
+         {names.datName, line, column, Severity::kError,
+          "a DOS end-of-file mark (Ctrl-Z) ends the text form here, but prompt lines follow (files joined?)"},
+         {{names.datName, following, 0, Severity::kNote,
+           "the first of them; remove the Ctrl-Z, or the lines from here on"}});
+}
+
+// What the person who edits the file needs besides the errors themselves:
+// why the file holds them all, and how it was read.
 void AddReadingNotes(Reading& chosen, const Readings& readings, const CompileNames& names) {
-  std::vector<Diagnostic>& refusal = chosen.findings.refusal;
+  std::vector<Diagnostic>& shown = chosen.findings.shown;
   const EncodingVote& vote = readings.vote;
+  const Findings& findings = chosen.findings;
+  const auto note = [&shown, &names](uint32_t line, uint32_t column, std::string message) {
+    shown.push_back({names.datName, line, column, Severity::kNote, std::move(message), true});
+  };
+  if (findings.replacements > 0) {
+    note(0, 0,
+         "its prompt lines hold " + Number(findings.replacements) +
+             " U+FFFD \"\xEF\xBF\xBD\": the editor that saved it could not read it, and the bytes it replaced are "
+             "lost; take the file from its backup (or decompile the language file again), or open the original "
+             "as CP437 (vim: :e ++enc=cp437)");
+  }
   if (chosen.utf8) {
-    refusal.push_back({names.datName, vote.byteOrderMark ? 1 : vote.firstMultibyteLine, 0, Severity::kNote,
-                       vote.byteOrderMark ? "the file is read as UTF-8, as its byte-order mark says"
-                                          : "the file is read as UTF-8, since it is valid UTF-8 throughout"});
+    static constexpr const char* kMarks[] = {"", "UTF-8, as its byte-order mark says",
+                                             "UTF-16 (little-endian), as its byte-order mark says",
+                                             "UTF-16 (big-endian), as its byte-order mark says"};
+    const bool marked = vote.mark != ByteOrderMark::kNone;
+    std::string how = marked ? kMarks[static_cast<int>(vote.mark)]
+                             : vote.count.invalid == 0 ? "UTF-8, since it is valid UTF-8 throughout"
+                                                       : "UTF-8, since it is valid UTF-8 throughout but for " +
+                                                             Number(vote.count.invalid) +
+                                                             (vote.count.invalid == 1 ? " byte" : " bytes");
+    note(marked ? 1 : vote.firstMultibyteLine, 0, "the file is read as " + how);
   }
-  if (readings.firstLineFeed > 0) {
-    refusal.push_back({names.datName, readings.firstLineFeed, 0, Severity::kNote,
-                       "the file has LF line ends; they are read as CR LF"});
-  }
+  if (readings.firstLineFeed > 0) note(readings.firstLineFeed, 0, "the file has LF line ends; they are read as CR LF");
 }
 
-// Reports the chosen reading's warnings and, when it refused, its refusal.
+// Reports the chosen reading's errors and warnings, with the notes that
+// count those not shown.
 void ReportFindings(Reading& chosen, Readings& readings, const CompileNames& names, Reporter& reporter) {
-  for (const Diagnostic& warning : chosen.findings.warnings) reporter.Report(warning);
-  if (chosen.findings.moreWarnings > 0) {
-    reporter.Report({names.datName, 0, 0, Severity::kNote,
-                     Number(chosen.findings.moreWarnings) + " more warnings like these"});
+  Findings& findings = chosen.findings;
+  if (ReadAsLatin1(chosen)) {
+    findings.shown = {
+        {names.datName, findings.latin1Line, findings.latin1Column, Severity::kError,
+         "the keys column holds \xC2\xB0 (U+00B0) where the filler \xE2\x96\x91 belongs, as in " +
+             Number(findings.latin1Lines) +
+             " lines: an editor read this CP437 file as Latin-1, where $B0 is \xC2\xB0, and saved it as UTF-8, "
+             "which changed every character from $80 up; iconv -f UTF-8 -t LATIN1 gives its bytes back",
+         true},
+        {names.datName, 0, 0, Severity::kNote,
+         "the " + Number(findings.errors) + (findings.errors == 1 ? " error" : " errors") +
+             " of the file as it stands come from this",
+         true}};
+    findings.errors = 1;
   }
-  if (!chosen.findings.refused) return;
-  AddReadingNotes(chosen, readings, names);
-  for (const Diagnostic& diagnostic : chosen.findings.refusal) reporter.Report(diagnostic);
+  if (findings.warnings > kShownWarnings) {
+    findings.shown.push_back({names.datName, 0, 0, Severity::kNote,
+                              Number(findings.warnings - kShownWarnings) + " more warnings like these"});
+  }
+  if (findings.errors > kShownErrors) {
+    findings.shown.push_back(
+        {names.datName, 0, 0, Severity::kNote, Number(findings.errors - kShownErrors) + " more errors"});
+  }
+  if (Refused(findings)) AddReadingNotes(chosen, readings, names);
+  for (const Diagnostic& diagnostic : findings.shown) reporter.Report(diagnostic);
 }
 
 }  // namespace
@@ -301,13 +520,14 @@ void ReportFindings(Reading& chosen, Readings& readings, const CompileNames& nam
 Compiled CompileTextForm(TextFormReader& reader, const CompileNames& names, Reporter& reporter) {
   Readings readings;
   TextLine line;
+  bool goOn = true;
   for (;;) {
     bool atEnd = false;
     int code = AtTextEnd(reader, atEnd);
     if (code == 0 && !atEnd) code = ReadTextLine(reader, line);
     if (code != 0) return {SystemFailure(code, names.datName, kReading, reporter), {}};
     if (atEnd) break;
-    const bool goOn = TakeRawLine(readings, reader, line, names);
+    goOn = TakeRawLine(readings, reader, line, names);
     ShowAgreedProgress(readings, reporter);
     if (!goOn) break;
   }
@@ -316,10 +536,20 @@ Compiled CompileTextForm(TextFormReader& reader, const CompileNames& names, Repo
   CountStart(readings.vote, reader);
   Reading& chosen = readings.Chosen();
   (chosen.utf8 ? readings.vote.cp437Possible : readings.vote.utf8Possible) = false;
-  TakeEnd(chosen, names, readings.lastLine);
+  uint32_t following = 0;
+  if (goOn && AtEndOfFileMark(reader)) {
+    if (const int code = FindPromptLineAfterMark(reader, line, following); code != 0) {
+      return {SystemFailure(code, names.datName, kReading, reporter), {}};
+    }
+  }
+  if (following != 0) {
+    RefuseEarlyMark(chosen, readings, names, following);
+  } else if (goOn) {
+    TakeEnd(chosen, names, readings.lastLine);
+  }
   ShowAgreedProgress(readings, reporter);
   ReportFindings(chosen, readings, names, reporter);
-  if (chosen.findings.refused) return {chosen.findings.result, {}};
+  if (Refused(chosen.findings)) return {chosen.findings.result, {}};
   return {{}, std::move(chosen.writer)};
 }
 

@@ -10,13 +10,18 @@
 enum class Severity { kError, kWarning, kNote };
 
 // One finding about a file. `line` and `column` count from 1, as an editor
-// does; 0 means the finding is not tied to a line or to a column.
+// does (a column as GCC counts it: a character each, a tab to the next tab
+// stop of every 8); 0 means the finding is not tied to a line or to a
+// column.
 struct Diagnostic {
   std::string file;
   uint32_t line = 0;
   uint32_t column = 0;
   Severity severity = Severity::kError;
   std::string message;  // what was expected and what was found
+  bool utf8 = false;    // the message is UTF-8, quoting a text form's characters, to be
+                        // shown in the console's encoding; otherwise it is as the system
+                        // gives its names and words
 };
 
 class Reporter {

@@ -154,11 +154,15 @@ bool ReadRecord(LanguageReader& reader, std::string_view& record, std::string& f
 
 bool WriteFileHead(LanguageWriter& writer, uint16_t promptCount, std::string& fault) {
   const uint32_t firstRecord = 2u * promptCount + 2u + kSignatureBlockSize;
-  // With no prompt, no record needs a slot.
-  if (promptCount > 0 && firstRecord > kHighestRecordStart) {
-    fault = FormatDecimal(promptCount) + " prompts do not fit a language file: their index and the signature block " +
-            "run to byte " + FormatDecimal(firstRecord) + ", beyond byte 65280, the last at which a record may " +
-            "begin (a language file holds at most 32219 prompts)";
+  // Every record holds at least its colour byte, so the last one begins at
+  // least this far in; with no prompt, no record needs a slot.
+  const uint32_t lastRecord = firstRecord + promptCount - 1u;
+  if (promptCount > 0 && lastRecord > kHighestRecordStart) {
+    fault = FormatDecimal(promptCount) + " prompts do not fit a language file: after its index and the signature " +
+            "block, and with one byte for each record before it (every record holds at least its colour byte), " +
+            "the last record would begin at byte " + FormatDecimal(lastRecord) + ", beyond byte 65280, the last " +
+            "at which a record may begin; a language file holds at most " + FormatDecimal(kMostPrompts) +
+            " prompts";
     return false;
   }
   writer.bytes.clear();

@@ -22,6 +22,10 @@ inline constexpr uint32_t kSignatureBlockSize = 839;
 inline constexpr uint32_t kHighestRecordStart = 65280;
 // The longest file the 16-bit offsets can describe.
 inline constexpr uint32_t kLongestLanguageFile = 65535;
+// The most prompts a language file holds, each record of one byte, its
+// colour: the last then begins at byte 65280.
+inline constexpr uint32_t kMostPrompts = (kHighestRecordStart - 2 - kSignatureBlockSize + 1) / 3;
+static_assert(kMostPrompts == 21480);
 // The longest record the reader delivers and the writer accepts.
 inline constexpr size_t kLongestRecord = 255;
 
@@ -64,8 +68,8 @@ struct LanguageWriter {
 };
 
 // Starts the file with its count word, room for the index, and the
-// signature block. False, with why in `fault`, when the first record could
-// not get a slot.
+// signature block. False, with why in `fault`, when the prompts cannot all
+// get a slot, even with records of one byte each (more than kMostPrompts).
 [[nodiscard]] bool WriteFileHead(LanguageWriter& writer, uint16_t promptCount, std::string& fault);
 
 // Adds the next prompt's record (1 to 255 bytes) and its slot. False, with

@@ -1,5 +1,6 @@
 #include "formats/preview_page.h"
 
+#include <algorithm>
 #include <array>
 
 #include "codecs/codecs.h"
@@ -43,8 +44,7 @@ constexpr std::string_view kStyleSheet =
     "th,td{border:1px solid #C4C4BC;padding:3px 6px;text-align:left;vertical-align:top}\n"
     "th{background:#E2E2DA}\n"
     ".scr,.chart td,.key{font-family:Consolas,\"Lucida Console\",\"DejaVu Sans Mono\",\"Courier New\",monospace}\n"
-    ".scr{background:#000000;color:#AAAAAA;font-size:16px;line-height:20px;width:48em;"
-    "white-space:pre-wrap;word-wrap:break-word}\n"
+    ".scr{background:#000000;color:#AAAAAA;font-size:16px;line-height:20px;width:48em;white-space:pre}\n"
     ".chart td{font-size:14px;padding:2px 6px;text-align:center}\n"
     ".legend td{white-space:nowrap}\n"
     ".sw{display:inline-block;width:14px;height:14px;border:1px solid #808080;"
@@ -56,6 +56,8 @@ constexpr std::string_view kStyleSheet =
     ".c{background:#303030;color:#C8C8C8;border:1px solid #808080;padding:0 1px;"
     "font-family:Verdana,\"DejaVu Sans\",Arial,sans-serif;font-size:10px;vertical-align:middle}\n"
     ".end{color:#707070}\n"
+    ".e{border-left:1px dotted #808080}\n"
+    ".ff{display:block;height:0;border-top:1px dashed #808080;margin:3px 0}\n"
     ".none{color:#808080;font-family:Verdana,\"DejaVu Sans\",Arial,sans-serif;font-size:11px;font-style:italic}\n"
     ".k{animation:leximill-blink 1s step-end infinite}\n"
     "@keyframes leximill-blink{50%{color:transparent}}\n";
@@ -219,6 +221,80 @@ PagePrompt ReadPagePrompt(uint16_t number, std::string_view record) {
   return prompt;
 }
 
+// The columns of a caller's screen, where a text wraps.
+constexpr size_t kScreenColumns = 80;
+
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kFormFeed = 0x0C;
+
+// What an ANSI terminal's Select Graphic Rendition (ESC [ ... m) sets: the
+// PC's colour byte, BbbbHfff.
+uint8_t ApplySgr(uint8_t colour, std::string_view parameters) {
+  // ANSI's colour numbers 0-7 (black, red, green, yellow, blue, magenta,
+  // cyan, white) in the PC's order of the same colours.
+  constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  size_t at = 0;
+  do {
+    const size_t semicolon = std::min(parameters.find(';', at), parameters.size());
+    const std::string_view digits = parameters.substr(at, semicolon - at);
+    const ParsedInteger value = digits.empty() ? ParsedInteger{true, 0} : ParseInteger(digits);
+    at = semicolon + 1;
+    if (!value.valid) continue;
+    const int n = value.value;
+    if (n == 0) colour = 0x07;                                                   // reset: light grey on black
+    if (n == 1) colour |= 0x08;                                                  // bold, as high intensity
+    if (n == 22) colour &= ~0x08;
+    if (n == 5 || n == 6) colour |= kBlinkBit;
+    if (n == 25) colour &= ~kBlinkBit;
+    if (n >= 30 && n <= 37) colour = static_cast<uint8_t>((colour & 0xF8) | kPcColour[n - 30]);
+    if (n == 39) colour = static_cast<uint8_t>((colour & 0xF8) | 0x07);
+    if (n >= 40 && n <= 47) colour = static_cast<uint8_t>((colour & 0x8F) | kPcColour[n - 40] << 4);
+    if (n == 49) colour &= 0x8F;
+  } while (at <= parameters.size());
+  return colour;
+}
+
+// The length of the ANSI colour sequence (ESC "[", digits and ";", "m")
+// that begins at text[at], or 0 where none does.
+size_t SgrLength(std::string_view text, size_t at) {
+  if (at + 2 >= text.size() || text[at + 1] != '[') return 0;
+  for (size_t end = at + 2; end < text.size(); ++end) {
+    if (text[end] == 'm') return end + 1 - at;
+    if ((text[end] < '0' || text[end] > '9') && text[end] != ';') return 0;
+  }
+  return 0;
+}
+
+// The screen cell as it is written, and the column the next character
+// takes on the row.
+struct Screen {
+  std::string& out;
+  size_t column = 0;
+};
+
+void OpenColour(Screen& screen, uint8_t colour) {
+  screen.out += "<span class=\"";
+  screen.out += ColourClasses(colour);
+  screen.out += "\">";
+}
+
+// Goes to the next row before a character that the row has no column left
+// for, as the caller's screen does.
+void TakeColumn(Screen& screen) {
+  if (screen.column == kScreenColumns) {
+    screen.out += "<br class=\"w\" />";
+    screen.column = 0;
+  }
+  ++screen.column;
+}
+
+// A control byte, as a small mark that reads "$XX".
+void AppendMark(std::string& out, uint8_t byte) {
+  out += "<span class=\"c\">$";
+  out += HexByte(byte);
+  out += "</span>";
+}
+
 void AppendScreenText(std::string& out, std::string_view text) {
   size_t end = text.size();
   while (end > 0 && text[end - 1] == ' ') --end;
@@ -232,9 +308,7 @@ void AppendScreenText(std::string& out, std::string_view text) {
     } else if (byte == '\n') {
       out += "<br class=\"lf\" />";
     } else if (IsControlByte(byte)) {
-      out += "<span class=\"c\">$";
-      out += HexByte(byte);
-      out += "</span>";
+      AppendMark(out, byte);
     } else {
       AppendCharacter(out, Cp437ToUnicode(byte));
     }
@@ -242,6 +316,52 @@ void AppendScreenText(std::string& out, std::string_view text) {
   if (end == text.size()) return;
   out += "<span class=\"end\">";
   for (size_t blank = end; blank < text.size(); ++blank) out += kMiddleDot;
+  out += "</span>";
+}
+
+void AppendScreen(std::string& out, std::string_view text, uint8_t colour) {
+  Screen screen{out};
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  OpenColour(screen, colour);
+  for (size_t position = 0; position < end; ++position) {
+    const uint8_t byte = static_cast<uint8_t>(text[position]);
+    const size_t sgr = byte == kEscape ? SgrLength(text, position) : 0;
+    if (sgr > 0) {
+      // The sequence itself, shown when the mark is pointed at.
+      const std::string_view sequence = text.substr(position + 1, sgr - 1);
+      out += "</span><span class=\"e\" title=\"$1B";
+      out += sequence;
+      out += "\"></span>";
+      colour = ApplySgr(colour, sequence.substr(1, sequence.size() - 2));
+      OpenColour(screen, colour);
+      position += sgr - 1;
+    } else if (byte == '\r' && position + 1 < end && text[position + 1] == '\n') {
+      out += "<br />";
+      screen.column = 0;
+      ++position;
+    } else if (byte == '\r' || byte == '\n') {
+      out += byte == '\r' ? "<br class=\"cr\" />" : "<br class=\"lf\" />";
+      screen.column = 0;
+    } else if (byte == kFormFeed) {
+      AppendMark(out, byte);
+      out += "<span class=\"ff\"></span>";  // the screen cleared
+      screen.column = 0;
+    } else if (IsControlByte(byte)) {
+      AppendMark(out, byte);
+    } else {
+      TakeColumn(screen);
+      AppendCharacter(out, Cp437ToUnicode(byte));
+    }
+  }
+  if (end < text.size()) {
+    out += "<span class=\"end\">";
+    for (size_t blank = end; blank < text.size(); ++blank) {
+      TakeColumn(screen);
+      out += kMiddleDot;
+    }
+    out += "</span>";
+  }
   out += "</span>";
 }
 
@@ -289,8 +409,11 @@ void AppendPageHead(std::string& out, std::string_view fileName, std::string_vie
   out += "<p>Colour bytes 00 to 7F in their own colours; 80 to FF look the same, blinking.</p>\n";
   AppendChart(out);
   out += "<h2>Prompts</h2>\n"
-         "<p>Control bytes show as a small mark with their $XX form, line ends as line breaks, "
-         "and blanks at the end of a prompt as faint dots.</p>\n"
+         "<p>A prompt shows as a caller's screen of 80 columns shows it: ANSI colour sequences (ESC [ ... m) "
+         "change the colours, each leaving a faint mark that shows the sequence when pointed at, a form feed "
+         "clears the screen (a dashed line), and a long text wraps at the 80th column. Other control bytes show "
+         "as a small mark with their $XX form, line ends as line breaks, and blanks at the end of a prompt as "
+         "faint dots.</p>\n"
          "<table class=\"prompts\">\n"
          "<thead><tr><th>No.</th><th>Colour</th><th>Keys</th><th>On the caller's screen</th></tr></thead>\n"
          "<tbody>\n";
@@ -317,11 +440,7 @@ void AppendPageRow(std::string& out, const PagePrompt& prompt) {
   if (prompt.text.empty()) {
     out += "<span class=\"none\">no text</span>";
   } else {
-    out += "<span class=\"";
-    out += ColourClasses(prompt.colour);
-    out += "\">";
-    AppendScreenText(out, prompt.text);
-    out += "</span>";
+    AppendScreen(out, prompt.text, prompt.colour);
   }
   out += "</td></tr>\n";
 }

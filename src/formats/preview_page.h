@@ -42,6 +42,17 @@ PagePrompt ReadPagePrompt(uint16_t number, std::string_view record);
 // mark that reads "$XX"; the blanks that end the text as faint dots.
 void AppendScreenText(std::string& out, std::string_view text);
 
+// Appends the screen cell's content for a text shown in `colour`, as a
+// caller's ANSI terminal of 80 columns shows it: spans in the colour's
+// classes; an ANSI colour sequence (ESC "[", numbers and ";", "m": reset,
+// bold as high intensity, blink, the eight colours of text and background)
+// changing the colour from where it stands, with a faint mark whose title
+// is the sequence ("$1B[1;33m"); a row that holds 80 characters going on
+// on the next (a break of class "w"); a form feed, which clears the
+// screen, as its mark and a dashed line; everything else as
+// AppendScreenText shows it. Control bytes take no column.
+void AppendScreen(std::string& out, std::string_view text, uint8_t colour);
+
 // Appends a file name for the heading: as UTF-8 when it is valid UTF-8,
 // otherwise byte by byte as CP437; escaped for HTML, with any control
 // character shown as U+FFFD.

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "codecs/byte_scan.h"
 #include "codecs/codecs.h"
+#include "codecs/cp437.h"
 #include "formats/hot_keys.h"
 #include "formats/language_file.h"
+#include "formats/misencoding.h"
 #include "formats/prompt_record.h"
 #include "formats/text_form.h"
 
@@ -34,7 +37,7 @@ std::string ControlName(char byte) {
 // "1 key" or "3 keys".
 std::string Keys(int count) { return FormatDecimal(count) + (count == 1 ? " key" : " keys"); }
 
-std::string Quote(std::string_view text) { return QuoteText(text, kLongestQuote); }
+std::string Quote(std::string_view text) { return QuoteCharacters(text, kLongestQuote); }
 
 // The keys column of a record, before escaping: the key count, ":", the
 // keys and filler, cut to kKeysColumnWidth; written at `out`, returns the end.
@@ -122,6 +125,22 @@ std::string PromptName(uint16_t promptNumber) { return "prompt " + FormatDecimal
   return Fail(error, 0,
               expected + ", found " + FormatDecimal(found) +
                   (found > promptNumber ? " (a line deleted or moved?)" : " (a line repeated or moved?)"));
+}
+
+// The prompt that a line whose number column does not hold `promptNumber`
+// stands for, so that the reading goes on from it: the number of its first
+// word; `promptNumber` itself where that word holds it with a fault of the
+// column (a blank after it), or holds its first three digits (a number from
+// 1000 up written in three); 0 where the line begins with no number.
+[[gnu::noinline]] uint32_t ResumeNumber(uint16_t promptNumber, std::string_view line) {
+  const size_t start = line.find_first_not_of(' ');
+  if (start == std::string_view::npos) return 0;
+  const std::string_view word = FirstWord(line.substr(start));
+  const ParsedInteger number = ParseInteger(word);
+  if (!number.valid) return 0;
+  const uint16_t found = static_cast<uint16_t>(number.value);
+  if (found == promptNumber || (promptNumber > 999 && word == FirstThreeDigits(promptNumber))) return promptNumber;
+  return found;
 }
 
 // The number column: false unless it holds `promptNumber`, read as a
@@ -252,21 +271,128 @@ bool ParseKeysColumn(uint16_t promptNumber, int keyCount, std::string_view line,
   return ParseKeyed(promptNumber, keyCount, line, keysAt + 2, parsed, end, textAt);
 }
 
+void Warn(PromptLine& parsed, size_t column, std::string message) {
+  parsed.warned = true;
+  parsed.warning.column = static_cast<uint32_t>(column + 1);
+  parsed.warning.message = std::move(message);
+}
+
 // The warning for a raw control byte in the text, at `control` of it.
 [[gnu::noinline]] void WarnOfControlByte(uint16_t promptNumber, std::string_view text, size_t textAt,
                                          size_t control, PromptLine& parsed) {
-  parsed.warned = true;
-  parsed.warning.column = static_cast<uint32_t>(textAt + control + 1);
-  parsed.warning.message = PromptName(promptNumber) + ": a raw control byte (" + ControlName(text[control]) +
-                           ") in the text is kept as it stands; write it as $" +
-                           HexByte(static_cast<uint8_t>(text[control])) + " to make it visible";
+  Warn(parsed, textAt + control,
+       PromptName(promptNumber) + ": a raw control byte (" + ControlName(text[control]) +
+           ") in the text is kept as it stands; write it as $" + HexByte(static_cast<uint8_t>(text[control])) +
+           " to make it visible");
 }
 
-// The refusal of a record over 255 bytes.
-[[gnu::noinline]] bool RecordTooLong(uint16_t promptNumber, size_t size, size_t textAt, LineFinding& error) {
+// Whether the rest of a text, from `from`, is blanks alone, written as they
+// are or as "$20".
+bool OnlyBlanksFrom(std::string_view text, size_t from) {
+  for (size_t at = from; at < text.size(); ++at) {
+    if (text[at] == ' ') continue;
+    if (text.compare(at, 3, "$20") != 0) return false;
+    at += 2;
+  }
+  return true;
+}
+
+// Whether the escape at `at` of `text`, standing for `byte`, is one that
+// Decompile never writes and that is more likely a "$" meant as itself: a
+// printable byte other than "$" ("$25" gives "%"; Decompile writes such
+// bytes as they are), but for the blanks that end a text ("Name:$20"), or
+// one of the control bytes $10 to $19 after a blank and before a digit, a
+// ".", a ",", a blank or the end ("$10 per month", "$19.95").
+bool LooksLikeADollar(std::string_view text, size_t at, uint8_t byte) {
+  const size_t next = at + 3;
+  if (!IsControlByte(byte)) return byte != '$' && (byte != ' ' || !OnlyBlanksFrom(text, next));
+  if (byte < 0x10 || byte > 0x19 || (at > 0 && text[at - 1] != ' ')) return false;
+  return next == text.size() || (text[next] >= '0' && text[next] <= '9') || text[next] == '.' ||
+         text[next] == ',' || text[next] == ' ';
+}
+
+// The first escape of `text` that LooksLikeADollar, from the escape at
+// `from` on, or `text`'s size. The escapes are found as UnescapeText finds
+// them, left to right.
+size_t FirstDollarLikeEscape(std::string_view text, size_t from) {
+  for (size_t at = from; at != std::string_view::npos && at + 2 < text.size(); at = text.find('$', at)) {
+    uint8_t byte = 0;
+    if (!ParseHexPair(text[at + 1], text[at + 2], byte)) {
+      ++at;
+      continue;
+    }
+    if (LooksLikeADollar(text, at, byte)) return at;
+    at += 3;
+  }
+  return text.size();
+}
+
+// The warning for an escape that FirstDollarLikeEscape found at `at` of the text.
+[[gnu::noinline]] void WarnOfEscape(uint16_t promptNumber, std::string_view text, size_t textAt, size_t at,
+                                    PromptLine& parsed) {
+  uint8_t byte = 0;
+  (void)ParseHexPair(text[at + 1], text[at + 2], byte);  // FirstDollarLikeEscape found two hex digits
+  const std::string escape(text.substr(at, 3));
+  const std::string gives = IsControlByte(byte) ? "the control byte " + ControlName(static_cast<char>(byte))
+                                                : QuoteCharacters(std::string(1, static_cast<char>(byte)));
+  Warn(parsed, textAt + at,
+       PromptName(promptNumber) + ": " + escape + " gives " + gives +
+           ", not a dollar sign and two characters; write $24 for a literal $ (\"$24" + escape.substr(1) + "\")");
+}
+
+// The one warning a text may give, that of the leftmost place: a raw
+// control byte, an escape that looks like a dollar sign, or a character
+// likely typed in another encoding; `found` tells where PutUnescapedText
+// saw a control byte, the first escape and any byte of 0x80 or above, so
+// that a text without them is not looked at again.
+void WarnOfText(uint16_t promptNumber, std::string_view text, size_t textAt, const UnescapeFindings& found,
+                PromptLine& parsed) {
+  if (!found.highBytes && found.firstEscape == text.size() && found.firstControl == text.size()) return;
+  size_t first = found.firstControl;
+  const size_t escape = found.firstEscape == text.size()
+                            ? text.size()
+                            : FirstDollarLikeEscape(text, found.firstEscape);
+  if (escape < first) first = escape;
+  Misencoding misencoding;
+  if (found.highBytes && FindMisencoding(text, FirstHighByte(text.data(), text.size()), misencoding) &&
+      misencoding.index < first) {
+    Warn(parsed, textAt + misencoding.index, PromptName(promptNumber) + ": " + misencoding.message);
+  } else if (first == text.size()) {
+    return;
+  } else if (first == found.firstControl) {
+    WarnOfControlByte(promptNumber, text, textAt, first, parsed);
+  } else {
+    WarnOfEscape(promptNumber, text, textAt, escape, parsed);
+  }
+}
+
+// The refusal of a text of a prompt without keys that ends in the
+// KeyMarker, from `text` at `textAt`: the board would read the record as
+// keyed, its first word as keys.
+[[gnu::noinline]] bool EndsInKeyMarker(uint16_t promptNumber, std::string_view text, size_t textAt,
+                                       LineFinding& error) {
+  const bool raw = text.back() == kKeyMarker;
+  const size_t at = raw ? text.size() - 1 : text.size() - 3;  // a raw 0xFF, or "$FF"
+  return Fail(error, textAt + at,
+              PromptName(promptNumber) + " takes no keys, but its text ends in byte $FF" +
+                  (raw ? std::string(" (a no-break space)") : std::string()) +
+                  ", which the board reads as the mark of a prompt with keys, taking its first word for them; "
+                  "write a plain blank, $20, instead");
+}
+
+// The refusal of a record over 255 bytes: what its bytes are (the text's
+// counted unescaped, "$0D" as one), and by how many to shorten the text.
+[[gnu::noinline]] bool RecordTooLong(uint16_t promptNumber, int keyCount, size_t size, size_t textAt,
+                                     LineFinding& error) {
+  const size_t keys = static_cast<size_t>(keyCount);
+  const std::string parts = keyCount > 0 ? "colour 1, keys " + FormatDecimal(keys) + ", blank 1, text " +
+                                               FormatDecimal(size - keys - 3) + ", key marker 1"
+                                         : "colour 1, text " + FormatDecimal(size - 1);
+  const size_t over = size - kLongestRecord;
   return Fail(error, textAt,
-              PromptName(promptNumber) + " holds " + FormatDecimal(size) +
-                  " bytes; colour, keys and text may hold 255 at most");
+              PromptName(promptNumber) + " holds " + FormatDecimal(size) + " bytes (" + parts +
+                  "); a prompt may hold 255 at most: shorten the text by " + FormatDecimal(over) +
+                  (over == 1 ? " byte" : " bytes"));
 }
 
 }  // namespace
@@ -328,12 +454,17 @@ bool ParseLinesLine(std::string_view line, uint16_t& promptCount, LineFinding& e
 bool ParsePromptLine(uint16_t promptNumber, std::string_view line, PromptLine& parsed) {
   parsed.record = {};
   parsed.warned = false;
+  parsed.resume = promptNumber;
   // The record's room holds the record of a line up to this long.
   if (line.size() > kLongestTextLine) {
     parsed.error = OverlongLineFinding();
+    parsed.resume = ResumeNumber(promptNumber, line);
     return false;
   }
-  if (!CheckNumber(promptNumber, line, parsed.error)) return false;
+  if (!CheckNumber(promptNumber, line, parsed.error)) {
+    parsed.resume = ResumeNumber(promptNumber, line);
+    return false;
+  }
   // The colour's two digits stand after the number and one blank.
   const size_t colourAt = NumberColumnWidth(promptNumber) + 1;
   uint8_t colour = 0;
@@ -346,12 +477,16 @@ bool ParsePromptLine(uint16_t promptNumber, std::string_view line, PromptLine& p
   // The keys column stands after the colour and one blank.
   if (!ParseKeysColumn(promptNumber, keyCount, line, colourAt + 3, parsed, end, textAt)) return false;
   const std::string_view text = line.substr(textAt);
-  size_t control = 0;
-  end = PutUnescapedText(end, text, control);
-  if (control < text.size()) WarnOfControlByte(promptNumber, text, textAt, control, parsed);
+  UnescapeFindings found;
+  char* const textStart = end;
+  end = PutUnescapedText(end, text, found);
+  if (keyCount == 0 && end != textStart && end[-1] == kKeyMarker) {
+    return EndsInKeyMarker(promptNumber, text, textAt, parsed.error);
+  }
   if (keyCount > 0) *end++ = kKeyMarker;
   const size_t size = static_cast<size_t>(end - record);
-  if (size > kLongestRecord) return RecordTooLong(promptNumber, size, textAt, parsed.error);
+  if (size > kLongestRecord) return RecordTooLong(promptNumber, keyCount, size, textAt, parsed.error);
+  WarnOfText(promptNumber, text, textAt, found, parsed);
   parsed.record = std::string_view(record, size);
   return true;
 }

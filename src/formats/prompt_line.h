@@ -48,7 +48,8 @@ size_t NumberColumnWidth(uint16_t number);
 
 // A finding about one line of the text form: the column it points at,
 // counted in characters from 1 (0 for the line as a whole), and what it
-// says: what was expected and what was found.
+// says, in UTF-8: what was expected and what was found, the line's
+// characters quoted as they look in CP437.
 struct LineFinding {
   uint32_t column = 0;
   std::string message;
@@ -66,6 +67,9 @@ struct PromptLine {
 
   std::string_view record;  // the record, when the line fits; in `bytes`
   LineFinding error;        // why it does not, when it does not
+  uint32_t resume = 0;      // the prompt the line stands for, which the reading goes on
+                            // from: the one asked for, unless the line holds another
+                            // number (that one) or none (0)
   bool warned = false;      // whether the line, which fits, has a warning
   LineFinding warning;
   // Room for the record of the longest line: its colour, a byte for each
@@ -79,7 +83,11 @@ struct PromptLine {
 // layout: longer than kLongestTextLine, the wrong number, a colour that is not two hex digits, a keys
 // column whose keys are not exactly the prompt's number or that has no end,
 // a line without keys whose ": " is not in its place, a record over 255
-// bytes. A raw control byte in the text fits, with a warning.
+// bytes, a prompt without keys whose text ends in the KeyMarker 0xFF (the
+// board would take it for a prompt with keys). The line fits with a
+// warning, one at most, where its text holds a raw control byte, an
+// escape that looks like a dollar sign ("$25" is "%"), or a character
+// likely typed in another encoding (misencoding.h).
 [[nodiscard]] bool ParsePromptLine(uint16_t promptNumber, std::string_view line, PromptLine& parsed);
 
 // Parses the "LINES=" line ("LINES=" in any case, then a number from 0 to

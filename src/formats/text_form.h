@@ -27,17 +27,26 @@ inline constexpr size_t kLongestRawLine = 4 * kLongestTextLine;
 // CR LF.
 [[nodiscard]] int WritePromptLine(OutputFile& file, uint16_t number, std::string_view record);
 
+// The byte-order mark that a text form begins with, if any.
+enum class ByteOrderMark { kNone, kUtf8, kUtf16LittleEndian, kUtf16BigEndian };
+
 // A text form being read, in order: from a file through a buffer, or from
-// bytes in memory.
+// bytes in memory. A text form in UTF-16 is read through `raw` and handed
+// on as UTF-8, so that its reader sees it as a text form in UTF-8.
 struct TextFormReader {
   InputFile* file = nullptr;       // the file read from; null for bytes in memory
+  std::string_view memory;         // bytes in memory still to be converted from UTF-16
   std::array<char, 65536> buffer;  // filled as it is read; never zeroed, which would touch every page
+  std::array<char, 65536> raw;     // UTF-16 read and not yet converted
+  size_t rawSize = 0;
+  bool rawDrained = false;         // no UTF-16 is left to read beyond `raw`
   const char* bytes = nullptr;     // the bytes at hand: the buffer's, or those in memory
   size_t position = 0;      // the next unread byte of them
   size_t size = 0;          // how many there are
   bool drained = false;     // the file has no more bytes beyond the buffer
   bool started = false;     // the file's first bytes have been looked at
-  bool byteOrderMark = false;  // the file began with UTF-8's byte-order mark
+  ByteOrderMark mark = ByteOrderMark::kNone;
+  bool insideLine = false;  // the line read last was ended by 0x1A, not by a line end
   uint32_t linesRead = 0;
 };
 
@@ -54,6 +63,7 @@ struct TextLine {
   bool overlong = false;         // more than kLongestRawLine bytes: `text` holds
                                  // the first of them, and the rest is not read
   bool endedByLineFeed = false;  // ended by an LF with no CR before it
+  bool endedByEndMark = false;   // ended by 0x1A, DOS's end-of-file mark
 };
 
 // Starts reading the text form from `file`, open at its start, which must
@@ -65,11 +75,29 @@ void StartTextForm(InputFile& file, TextFormReader& reader);
 void StartTextForm(std::string_view bytes, TextFormReader& reader);
 
 // Reads the next line into `line`: up to the next CR, LF or 0x1A, or the
-// end of the file. line.text stays valid until the next read. A CR, a CR LF or an LF alone ends the line and is
-// skipped; a 0x1A ends the file and is never read past. UTF-8's byte-order
-// mark at the start of the file is not part of the first line. An overlong
-// line is not read to its end: the reading stops there.
+// end of the file. line.text stays valid until the next read. A CR, a CR
+// LF, an LF alone, or a CR CR LF (what an editor writes that takes a file
+// of CR LF for one of LF) ends the line and is skipped; a 0x1A ends the
+// file and is not read past (SkipEndOfFileMark). A byte-order mark at the
+// start of the file is not part of the first line. An overlong line is not
+// read to its end: the reading stops there.
 [[nodiscard]] int ReadTextLine(TextFormReader& reader, TextLine& line);
 
 // Sets `atEnd`: whether no byte is left, or the next one is 0x1A.
 [[nodiscard]] int AtTextEnd(TextFormReader& reader, bool& atEnd);
+
+// Whether the reading, at its end as AtTextEnd said, stands at a 0x1A.
+inline bool AtEndOfFileMark(const TextFormReader& reader) {
+  return reader.position < reader.size && reader.bytes[reader.position] == '\x1A';
+}
+
+// Steps over the 0x1A at which the reading stands, so that the bytes after
+// DOS's end-of-file mark can be read on; a line that the mark stood inside
+// goes on under its own number.
+void SkipEndOfFileMark(TextFormReader& reader);
+
+// The display column of the character at `column` (counted from 1) of a
+// line whose characters, up to there, are the CP437 bytes `line`: as GCC
+// and the GNU Coding Standards count, one a character, a tab to the next
+// of the tab stops every 8 columns. 0 stays 0, the line as a whole.
+uint32_t DisplayColumn(std::string_view line, uint32_t column);

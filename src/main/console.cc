@@ -1,6 +1,7 @@
 #include "main/console.h"
 
 #include "codecs/codecs.h"
+#include "codecs/cp437.h"
 #include "platform/names.h"
 #include "platform/process.h"
 #include "version.h"
@@ -126,8 +127,44 @@ std::string ErrorReportText(std::string_view name) {
   return "\r\nError occured with : " + std::string(name) + "\r\n";
 }
 
+namespace {
+
+void AppendHexByte(std::string& out, uint8_t byte) { out.append(1, '$').append(HexByte(byte)); }
+
+// Appends `text` as standard error shows it: every control byte as "$"
+// and two hex digits, so that a diagnostic stays one line and sends the
+// terminal nothing; with `utf8`, the characters of the UTF-8 text in the
+// console's encoding, and where it lacks one, the "$XX" of the
+// character's CP437 byte (its code point, for one that CP437 lacks too).
+void AppendShown(std::string& out, std::string_view text, bool utf8) {
+  for (size_t at = 0; at < text.size();) {
+    const uint8_t byte = static_cast<uint8_t>(text[at]);
+    char32_t character = 0;
+    const size_t length = utf8 && byte >= 0x80 ? DecodeUtf8(text, at, character) : 0;
+    if (IsControlByte(byte) || (utf8 && byte >= 0x80 && length == 0)) {
+      AppendHexByte(out, byte);
+      ++at;
+    } else if (length == 0) {
+      out += static_cast<char>(byte);
+      ++at;
+    } else {
+      at += length;
+      if (AppendConsoleCharacter(out, character)) continue;
+      const int cp437 = UnicodeToCp437(character);
+      if (cp437 >= 0) {
+        AppendHexByte(out, static_cast<uint8_t>(cp437));
+      } else {
+        out += CodePointText(character);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 std::string DiagnosticText(const Diagnostic& diagnostic) {
-  std::string text = diagnostic.file;
+  std::string text;
+  AppendShown(text, diagnostic.file, false);
   if (diagnostic.line > 0) {
     text += ':' + FormatDecimal(diagnostic.line);
     if (diagnostic.column > 0) text += ':' + FormatDecimal(diagnostic.column);
@@ -137,7 +174,8 @@ std::string DiagnosticText(const Diagnostic& diagnostic) {
     case Severity::kWarning: text += ": warning: "; break;
     case Severity::kNote: text += ": note: "; break;
   }
-  return text + diagnostic.message + '\n';
+  AppendShown(text, diagnostic.message, diagnostic.utf8);
+  return text + '\n';
 }
 
 void Print(Console& console, std::string_view text) {

@@ -65,7 +65,10 @@ std::string SummaryText(std::string_view fileName, uint16_t number);
 std::string ErrorReportText(std::string_view name);
 
 // "FILE:LINE:COLUMN: error: message" and LF, the form that editors jump to;
-// the line and the column are left out where they are 0.
+// the line and the column are left out where they are 0. Every control
+// byte shows as "$XX"; a UTF-8 message (Diagnostic::utf8) shows in the
+// console's encoding (AppendConsoleCharacter), with "$XX", the character's
+// CP437 byte, for what that lacks.
 std::string DiagnosticText(const Diagnostic& diagnostic);
 
 // What the run writes to its two standard streams. Standard output goes

@@ -26,6 +26,12 @@ void WriteStandardOutput(std::string_view text);
 // WriteStandardOutput does for standard output.
 void WriteStandardError(std::string_view text);
 
+// Appends `character` to `out` in the encoding that standard error is
+// shown in: UTF-8 on POSIX systems; on Windows the console's output code
+// page, or the OEM code page (that of a new console) where the process has
+// no console. False, with nothing appended, where that encoding lacks it.
+[[nodiscard]] bool AppendConsoleCharacter(std::string& out, char32_t character);
+
 // Whether standard output is a terminal (on Windows, a console), where a
 // person watches each message as it comes.
 bool StandardOutputIsTerminal();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "codecs/cp437.h"
 #include "platform/pending_posix.h"
 #include "platform/process.h"
 
@@ -120,6 +121,11 @@ void RemovePendingTemporary() {
 }
 
 void WriteStandardOutput(std::string_view text) { WriteStream(STDOUT_FILENO, text); }
+
+bool AppendConsoleCharacter(std::string& out, char32_t character) {
+  AppendUtf8(out, character);
+  return true;
+}
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 

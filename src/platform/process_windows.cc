@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "codecs/cp437.h"
 #include "platform/process.h"
 
 char pendingTemporary[kLongestTemporaryName];
@@ -78,6 +79,44 @@ void RemovePendingTemporary(bool closeHandle) {
 }
 
 void WriteStandardOutput(std::string_view text) { WriteStream(STD_OUTPUT_HANDLE, text); }
+
+namespace {
+
+// The code page that the console shows text in.
+UINT ConsoleCodePage() {
+  const UINT output = GetConsoleOutputCP();
+  return output != 0 ? output : GetOEMCP();
+}
+
+}  // namespace
+
+bool AppendConsoleCharacter(std::string& out, char32_t character) {
+  static const UINT codePage = ConsoleCodePage();
+  if (codePage == CP_UTF8) {
+    AppendUtf8(out, character);
+    return true;
+  }
+  wchar_t wide[2];
+  int units = 1;
+  if (character > 0xFFFF) {
+    wide[0] = static_cast<wchar_t>(0xD800 + ((character - 0x10000) >> 10));
+    wide[1] = static_cast<wchar_t>(0xDC00 + ((character - 0x10000) & 0x3FF));
+    units = 2;
+  } else {
+    wide[0] = static_cast<wchar_t>(character);
+  }
+  char bytes[16];
+  BOOL lacked = FALSE;
+  int size = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide, units, bytes, sizeof bytes, nullptr, &lacked);
+  if (size <= 0 && GetLastError() == ERROR_INVALID_FLAGS) {
+    // Some code pages take no flags, nor tell of a character they lack.
+    lacked = FALSE;
+    size = WideCharToMultiByte(codePage, 0, wide, units, bytes, sizeof bytes, nullptr, nullptr);
+  }
+  if (size <= 0 || lacked) return false;
+  out.append(bytes, static_cast<size_t>(size));
+  return true;
+}
 
 bool StandardOutputIsTerminal() {
   DWORD mode = 0;

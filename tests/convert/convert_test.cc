@@ -72,6 +72,8 @@ TEST(ConversionReportTest, ProgressSummaryAndRefusal) {
 // file touched.
 TEST(CompileTextFormTest, LinesInLanguageFileOut) {
   const std::string three = KeyedTextForm(3, 4);
+  std::string many;
+  for (int e = 0; e < 100; ++e) many += "\xC3\xA9";
   struct Row {
     const char* what;
     std::string textForm;
@@ -89,8 +91,24 @@ TEST(CompileTextFormTest, LinesInLanguageFileOut) {
       {"a raw tab, kept with a warning", "LINES=1\n001 07 1:K: a\tb\n", 0, {"\x07K a\tb\xFF"},
        {"2:14 warning prompt 1: a raw control byte (TAB, $09) in the text is kept as it stands; write it as $09 "
         "to make it visible"}},
-      {"a line deleted", "LINES=2\r\n" + three.substr(three.find("002")), kMalformedTextForm, {},
+      // Every error in one run, the reading going on from a line's own number.
+      {"a line deleted", "LINES=3\r\n" + three.substr(three.find("002")), kMalformedTextForm, {},
        {"2:1 error expected prompt 1, found 2 (a line deleted or moved?)"}},
+      {"three faults", "LINES=4\r\n001 0G 1:K: a\r\n003 07 1:K: b\r\n004 07 0:xxxxxxxxxx\r\n", kMalformedTextForm, {},
+       {"2:5 error prompt 1: expected the colour as two hex digits, found \"0G\"",
+        "3:1 error expected prompt 2, found 3 (a line deleted or moved?)",
+        "4:16 error prompt 4 takes no keys: expected \": \" at columns 16 and 17, found \"xx\" (the columns shifted: a "
+        "filler dropped or added, or a character of more than one byte?)"}},
+      {"columns after a tab count to its tab stop",
+       "LINES=3\r\n001 07 1:K: a\r\n002 07 1:K: b\r\n003 07 0:\xB0\xB0\xB0\xB0\xB0\xB0: a\tb\xFF\r\n", kMalformedTextForm, {},
+       {"4:26 error prompt 3 takes no keys, but its text ends in byte $FF (a no-break space), which the board reads "
+        "as the mark of a prompt with keys, taking its first word for them; write a plain blank, $20, instead"}},
+      // The filler 0xB0 marks a CP437 text form, however much of it reads as UTF-8.
+      {"CP437 with the filler, its text full of UTF-8", "LINES=1\r\n001 07 1:K\xB0\xB0\xB0\xB0\xB0: " + many, 0,
+       {"\x07K " + many + "\xFF"}, {}},
+      {"UTF-16 with its byte-order mark", std::string("\xFF\xFEL\0=\0", 6), kMalformedTextForm, {},
+       {"1:1 error expected \"LINES=\" and the number of prompts, found \"L=\"",
+        "1:0 note the file is read as UTF-16 (little-endian), as its byte-order mark says"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

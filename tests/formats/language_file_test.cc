@@ -105,17 +105,21 @@ TEST(LanguageWriterTest, SevenHundredPromptsStartAfterTheHead) {
 TEST(LanguageWriterTest, RefusesWhatTheOffsetsCannotHold) {
   LanguageWriter writer;
   std::string fault;
-  EXPECT_FALSE(WriteFileHead(writer, 32220, fault));  // record 1 would begin above 65280
-  EXPECT_EQ("32220 prompts do not fit a language file: their index and the signature block run to byte 65281, "
-            "beyond byte 65280, the last at which a record may begin (a language file holds at most 32219 prompts)",
+  // Every record holds its colour byte at least: with 21481 prompts the
+  // last would begin at byte 65283.
+  EXPECT_FALSE(WriteFileHead(writer, 21481, fault));
+  EXPECT_EQ("21481 prompts do not fit a language file: after its index and the signature block, and with one byte "
+            "for each record before it (every record holds at least its colour byte), the last record would begin "
+            "at byte 65283, beyond byte 65280, the last at which a record may begin; a language file holds at most "
+            "21480 prompts",
             fault);
-  ASSERT_TRUE(WriteFileHead(writer, 32219, fault));
-  EXPECT_TRUE(AppendRecord(writer, std::string(255, 'x'), fault));  // begins at 65279
-  EXPECT_FALSE(AppendRecord(writer, "y", fault));                   // would begin above 65280
-  EXPECT_EQ("prompt 2 does not fit: its record would begin at byte 65534, 254 bytes beyond byte 65280, "
+  ASSERT_TRUE(WriteFileHead(writer, 21480, fault));  // the head ends at 43801
+  for (int record = 0; record < 85; ++record) ASSERT_TRUE(AppendRecord(writer, std::string(255, 'x'), fault));
+  EXPECT_FALSE(AppendRecord(writer, "y", fault));  // would begin above 65280
+  EXPECT_EQ("prompt 86 does not fit: its record would begin at byte 65476, 196 bytes beyond byte 65280, "
             "the last at which a record may begin",
             fault);
-  EXPECT_EQ(65534u, writer.bytes.size());
+  EXPECT_EQ(65476u, writer.bytes.size());
 
   // 253 prompts: the head ends at 1347, and 250 records of 255 bytes, one
   // of 100 and one of 83 put the last at 65280, the highest start, where a

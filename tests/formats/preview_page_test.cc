@@ -41,6 +41,45 @@ TEST(ScreenTextTest, BytesAsTheCallerSeesThem) {
   for (const Row& row : rows) EXPECT_EQ(row.html, Screen(row.text)) << row.text;
 }
 
+// The screen cell shows a text as a caller's ANSI terminal of 80 columns
+// does.
+TEST(ScreenTest, ColoursRowsAndClearingAsOnTheCallersScreen) {
+  const auto sgr = [](const char* sequence) { return std::string("<span class=\"e\" title=\"$1B") + sequence + "\"></span>"; };
+  const auto colour = [](const char* classes) { return std::string("<span class=\"") + classes + "\">"; };
+  const std::string x80(80, 'x');
+  const std::string wrap = "<br class=\"w\" />";
+  struct Row { std::string text; uint8_t colour; std::string html; } rows[] = {
+      {"Hi", 0x0E, colour("fE b0") + "Hi</span>"},
+      // Bold as high intensity, then a reset to light grey on black.
+      {"\x1B[1;33mYes\x1B[0m no", 0x07,
+       colour("f7 b0") + "</span>" + sgr("[1;33m") + colour("fE b0") + "Yes</span>" + sgr("[0m") + colour("f7 b0") +
+           " no</span>"},
+      {"\x1B[0;1;44m Menu", 0x0F, colour("fF b0") + "</span>" + sgr("[0;1;44m") + colour("fF b1") + " Menu</span>"},
+      {"\x1B[5;31mX\x1B[25;22;39;49mY", 0x1F,
+       colour("fF b1") + "</span>" + sgr("[5;31m") + colour("fC b1 k") + "X</span>" + sgr("[25;22;39;49m") +
+           colour("f7 b0") + "Y</span>"},
+      {"\x1B[mX", 0x1F, colour("fF b1") + "</span>" + sgr("[m") + colour("f7 b0") + "X</span>"},
+      // Other sequences, and one cut short, are not interpreted.
+      {"\x1B[2J\x1B[1;3", 0x07,
+       colour("f7 b0") + Mark("1B") + "[2J" + Mark("1B") + "[1;3</span>"},
+      // A row of 80 characters goes on on the next; a line end at its end does not.
+      {x80 + "yz", 0x07, colour("f7 b0") + x80 + wrap + "yz</span>"},
+      {x80 + "\r\n" + x80, 0x07, colour("f7 b0") + x80 + "<br />" + x80 + "</span>"},
+      {std::string(79, 'x') + "   ", 0x07,
+       colour("f7 b0") + std::string(79, 'x') + "<span class=\"end\">" + kDot + wrap + kDot + kDot + "</span></span>"},
+      // Control bytes take no column; a form feed clears the screen.
+      {x80 + "\x07y", 0x07, colour("f7 b0") + x80 + Mark("07") + wrap + "y</span>"},
+      {"Bye\x0CMenu", 0x07, colour("f7 b0") + "Bye" + Mark("0C") + "<span class=\"ff\"></span>Menu</span>"},
+      {std::string(60, 'x') + "\x0C" + std::string(60, 'x'), 0x07,
+       colour("f7 b0") + std::string(60, 'x') + Mark("0C") + "<span class=\"ff\"></span>" + std::string(60, 'x') + "</span>"},
+  };
+  for (const Row& row : rows) {
+    std::string html;
+    AppendScreen(html, row.text, row.colour);
+    EXPECT_EQ(row.html, html) << row.text;
+  }
+}
+
 TEST(FileNameTest, Utf8WhenValidElseCp437) {
   struct Row { std::string name; std::string html; } rows[] = {
       {"ENGLISH.DAT", "ENGLISH.DAT"},

@@ -66,6 +66,8 @@ TEST(ParsePromptLineTest, GoldenRecords) {
       {1, "001 0E 1:Y" + F(5) + ":", "\x0EY \xFF"},                   // likewise, with keys
       {1, "001 0E 1:" + F(2) + "Y" + F(2) + ": t", "\x0EY t\xFF"},      // filler dropped anywhere
       {1, "001 0E 1: Y    : t", "\x0EY t\xFF"},                       // and blanks, as filler
+      {1, "001 0E 1:Y" + F(5) + ": a\xFF", "\x0EY a\xFF\xFF"},          // 0xFF ends a text with keys
+      {5, "005 07 0:" + F(6) + ": a\xFF" "b", "\x07" "a\xFF" "b"},        // and stands inside one without
       {5, "005 07 0:" + F(6) + ": a\tb", "\x07" "a\tb"},               // a raw tab kept, with a warning
   };
   PromptLine parsed;  // one for all rows, as Compile reuses it
@@ -78,6 +80,88 @@ TEST(ParsePromptLineTest, GoldenRecords) {
   EXPECT_EQ("prompt 5: a raw control byte (TAB, $09) in the text is kept as it stands; write it as $09 "
             "to make it visible",
             parsed.warning.message);
+}
+
+// A line that fits may still not say what was meant: a text gives one
+// warning at most, that of its leftmost such place, in characters.
+TEST(ParsePromptLineTest, OneWarningWhereATextMayNotSayWhatWasMeant) {
+  const std::string k = "005 07 0:" + F(6) + ": ";  // the text begins at column 18
+  const std::string dollar = ", not a dollar sign and two characters; write $24 for a literal $ ";
+  const std::string utf8 = "? the line was typed as UTF-8 into a CP437 file";
+  const std::string latin1 = "? the line was typed in Latin-1 or Windows-1252 into a CP437 file";
+  const std::string ansi = " in Windows-1252; the line was typed in Windows-1252 (ANSI) into a CP437 file: write ";
+  struct Row { std::string line; uint32_t column; std::string message; } rows[] = {
+      {k + "$10 per year, $25 for life", 18, "prompt 5: $10 gives the control byte DLE, $10" + dollar + "(\"$2410\")"},
+      {k + "Only $25 for life", 23, "prompt 5: $25 gives \"%\"" + dollar + "(\"$2425\")"},
+      {k + "Cost: $19.95", 24, "prompt 5: $19 gives the control byte EM, $19" + dollar + "(\"$2419\")"},
+      {k + "$20 per month", 18, "prompt 5: $20 gives \" \"" + dollar + "(\"$2420\")"},
+      {"001 0E 1:Y" + F(5) + ": $25", 18, "prompt 1: $25 gives \"%\"" + dollar + "(\"$2425\")"},
+      {k + "M\xC3\xBCller", 19,
+       "prompt 5: the bytes $C3 $BC between letters (\"\xE2\x94\x9C\xE2\x95\x9D\") are \xC3\xBC in UTF-8; did you mean "
+       "\xC3\xBC (CP437's \xC3\xBC is $81)" + utf8},
+      {k + "It\xE2\x80\x99s", 20,
+       "prompt 5: the bytes $E2 $80 $99 between letters (\"\xCE\x93\xC3\x87\xC3\x96\") are \xE2\x80\x99 in UTF-8; did "
+       "you mean \xE2\x80\x99 (CP437 has no \xE2\x80\x99)" + utf8},
+      {k + "J\xF6rg", 19,
+       "prompt 5: byte $F6 between letters (\"\xC3\xB7\") is \xC3\xB6 in Latin-1 and Windows-1252; did you mean "
+       "\xC3\xB6 (CP437's \xC3\xB6 is $94)" + latin1},
+      {k + "M\xFCller", 19,
+       "prompt 5: byte $FC between letters (\"\xE2\x81\xBF\") is \xC3\xBC in Latin-1 and Windows-1252; did you mean "
+       "\xC3\xBC (CP437's \xC3\xBC is $81)" + latin1},
+      {k + "J\xE4ger", 19,
+       "prompt 5: byte $E4 between letters (\"\xCE\xA3\") is \xC3\xA4 in Latin-1 and Windows-1252; did you mean "
+       "\xC3\xA4 (CP437's \xC3\xA4 is $84)" + latin1},
+      {k + "It\x92s", 20, "prompt 5: byte $92 (\"\xC3\x86\") is \xE2\x80\x99" + ansi + "' instead"},
+      {k + "Say \x93hi\x94 now", 22,
+       "prompt 5: bytes $93 and $94 (\"\xC3\xB4\", \"\xC3\xB6\") are \xE2\x80\x9C and \xE2\x80\x9D" + ansi + "\" instead"},
+      {k + "Mot de passe\xA0:", 30, "prompt 5: byte $A0 (\"\xC3\xA1\") is a no-break space" + ansi + "a blank instead"},
+      // The leftmost place gives the warning.
+      {k + "M\xC3\xBCller\t", 19,
+       "prompt 5: the bytes $C3 $BC between letters (\"\xE2\x94\x9C\xE2\x95\x9D\") are \xC3\xBC in UTF-8; did you mean "
+       "\xC3\xBC (CP437's \xC3\xBC is $81)" + utf8},
+      {k + "a\t$25", 19,
+       "prompt 5: a raw control byte (TAB, $09) in the text is kept as it stands; write it as $09 to make it visible"},
+      // What Decompile writes, and what CP437 texts hold as they are meant.
+      {k + "Name:$20", 0, ""},
+      {k + "Name: $20$20", 0, ""},
+      {k + "$07 Time is up$07", 0, ""},
+      {k + "$1B[1;33mHi$1B[0m$0D$0A", 0, ""},
+      {k + "$16$01$0E AVATAR", 0, ""},
+      {k + "US$1 per $ 5 $$24", 0, ""},
+      {k + "M\x81ller, M\x94glich, Hyv\x84\x84 y\x94t\x84", 0, ""},
+      {k + "20\xF8" "C \xC9\xCD\xBB \xC4\xC4 a", 0, ""},
+      {k + "\x93ter, caf\x82 \x92", 0, ""},
+  };
+  PromptLine parsed;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    ASSERT_TRUE(ParsePromptLine(row.line[2] == '1' ? 1 : 5, row.line, parsed)) << parsed.error.message;
+    EXPECT_EQ(!row.message.empty(), parsed.warned);
+    if (!parsed.warned) continue;
+    EXPECT_EQ(row.column, parsed.warning.column);
+    EXPECT_EQ(row.message, parsed.warning.message);
+  }
+}
+
+// Where a line that does not fit leaves the reading: at the prompt it
+// stands for, so that one line deleted or added is one error.
+TEST(ParsePromptLineTest, ALineOutOfPlaceGoesOnFromItsNumber) {
+  struct Row { uint16_t prompt; std::string line; uint32_t resume; } rows[] = {
+      {12, "013 07 0:" + F(6) + ": x", 13},        // a line deleted before it
+      {12, "011 07 0:" + F(6) + ": x", 11},        // a line repeated
+      {12, "012 0G 0:" + F(6) + ": x", 12},        // its own number, another fault
+      {12, "12  07 0:" + F(6) + ": x", 12},        // its number, the column shifted
+      {12, " 14 07", 14},
+      {1000, "100 07 0:" + F(6) + ": x", 1000},    // 1000 in three digits
+      {12, "", 0},
+      {12, "garbage", 0},
+      {12, "012 07 0:" + F(6) + ": " + std::string(5000, 'x'), 12},
+  };
+  PromptLine parsed;
+  for (const Row& row : rows) {
+    EXPECT_FALSE(ParsePromptLine(row.prompt, row.line, parsed)) << row.line;
+    EXPECT_EQ(row.resume, parsed.resume) << row.line;
+  }
 }
 
 TEST(ParsePromptLineTest, MalformedLines) {
@@ -112,12 +196,25 @@ TEST(ParsePromptLineTest, MalformedLines) {
        "prompt 3 takes no keys: expected \": \" at columns 16 and 17, found \"e!\" (the columns shifted: a filler "
        "dropped or added, or a character of more than one byte?)"},
       {5, "005 07 0:" + F(7) + ": x", 16,
-       "prompt 5 takes no keys: expected \": \" at columns 16 and 17, found \"\xB0:\" (the columns shifted: a "
+       "prompt 5 takes no keys: expected \": \" at columns 16 and 17, found \"\xE2\x96\x91:\" (the columns shifted: a "
        "filler dropped or added, or a character of more than one byte?)"},
       {1, "001 0E 1:Y" + F(5) + ": " + std::string(252, 'x'), 18,
-       "prompt 1 holds 256 bytes; colour, keys and text may hold 255 at most"},
+       "prompt 1 holds 256 bytes (colour 1, keys 1, blank 1, text 252, key marker 1); a prompt may hold 255 at "
+       "most: shorten the text by 1 byte"},
       {5, "005 07 0:" + F(6) + ": " + std::string(255, 'x'), 18,
-       "prompt 5 holds 256 bytes; colour, keys and text may hold 255 at most"},
+       "prompt 5 holds 256 bytes (colour 1, text 255); a prompt may hold 255 at most: shorten the text by 1 byte"},
+      {5, "005 07 0:" + F(6) + ": $0D$0A" + std::string(255, 'x'), 18,
+       "prompt 5 holds 258 bytes (colour 1, text 257); a prompt may hold 255 at most: shorten the text by 3 bytes"},
+      // The board reads a record that ends in 0xFF as one with keys.
+      {5, "005 07 0:" + F(6) + ": Mot de passe :\xFF", 32,
+       "prompt 5 takes no keys, but its text ends in byte $FF (a no-break space), which the board reads as the mark "
+       "of a prompt with keys, taking its first word for them; write a plain blank, $20, instead"},
+      {5, "005 07 0:" + F(6) + ": x$ff", 19,
+       "prompt 5 takes no keys, but its text ends in byte $FF, which the board reads as the mark of a prompt with "
+       "keys, taking its first word for them; write a plain blank, $20, instead"},
+      {5, "005 07 0:" + F(6) + ": \xFF", 18,
+       "prompt 5 takes no keys, but its text ends in byte $FF (a no-break space), which the board reads as the mark "
+       "of a prompt with keys, taking its first word for them; write a plain blank, $20, instead"},
   };
   PromptLine parsed;
   for (const Row& row : rows) {

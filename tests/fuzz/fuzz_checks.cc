@@ -242,7 +242,8 @@ std::string VariantAgrees(const std::string& what, const std::string& variant, c
 // converted from CP437 to UTF-8, wherever these are the same text form.
 std::string VariantsAgree(std::string_view bytes, const ConversionResult& result) {
   const std::string compiled = ReadWholeFile(Path("A.RAL"));
-  // Only what comes before a 0x1A is ever read.
+  // What comes before a 0x1A is read as lines; after it, only prompt lines
+  // are looked for, which are ASCII.
   const std::string_view read = bytes.substr(0, bytes.find('\x1A'));
   bool loneReturn = false;
   std::string lineFeeds;
@@ -255,10 +256,14 @@ std::string VariantsAgree(std::string_view bytes, const ConversionResult& result
     std::string flaw = VariantAgrees("LF line ends", lineFeeds, result, compiled);
     if (!flaw.empty()) return flaw;
   }
-  // A text form that is read as UTF-8 already has no CP437 form of its own.
-  bool multibyte = false;
-  const bool readAsUtf8 = read.substr(0, 3) == "\xEF\xBB\xBF" || (IsValidUtf8(read, multibyte) && multibyte);
-  if (!readAsUtf8) return VariantAgrees("UTF-8", IconvCp437ToUtf8(std::string(bytes)), result, compiled);
+  // A text form that is read as UTF-8 or UTF-16, or may be, as UTF-8 but
+  // for a few bytes, has no CP437 form of its own.
+  Utf8Count count;
+  CountUtf8(read, count);
+  const std::string_view start = read.substr(0, 3);
+  const bool marked = start == "\xEF\xBB\xBF" || start.substr(0, 2) == "\xFF\xFE" || start.substr(0, 2) == "\xFE\xFF";
+  const bool mayBeUtf8 = count.multibyte > 0 && count.fillers == 0 && uint64_t{count.invalid} * 8 <= count.multibyte;
+  if (!marked && !mayBeUtf8) return VariantAgrees("UTF-8", IconvCp437ToUtf8(std::string(bytes)), result, compiled);
   return "";
 }
 

@@ -104,6 +104,14 @@ TEST(ConsoleTest, DiagnosticLines) {
        "ENGLISH.DAT:324:1: error: expected prompt 300, found 301\n"},
       {{"ENGLISH.DAT", 25, 0, Severity::kNote, "LF line ends"}, "ENGLISH.DAT:25: note: LF line ends\n"},
       {{"ENGLISH.RAL", 0, 0, Severity::kWarning, "cut"}, "ENGLISH.RAL: warning: cut\n"},
+      // Control bytes never reach the console raw, so a diagnostic stays one line.
+      {{"A\x1B[2J\n.DAT", 1, 2, Severity::kError, "x\ty\r"}, "A$1B[2J$0A.DAT:1:2: error: x$09y$0D\n"},
+      // A message that quotes a text form is UTF-8, shown as UTF-8 here;
+      // what is not UTF-8 in it shows as $XX.
+      {{"X.DAT", 3, 4, Severity::kError, "found \"\xE2\x96\x91:\" \xFF", true},
+       "X.DAT:3:4: error: found \"\xE2\x96\x91:\" $FF\n"},
+      // Names and the system's words stand as the system gives them.
+      {{"caf\xE9.DAT", 0, 0, Severity::kError, "caf\xE9"}, "caf\xE9.DAT: error: caf\xE9\n"},
   };
   for (const Row& row : rows) EXPECT_EQ(row.text, DiagnosticText(row.diagnostic));
 }

@@ -11,6 +11,7 @@
 
 #include "convert/statuses.h"
 #include "formats/language_file.h"
+#include "program_cases.h"
 #include "program_runner.h"
 #include "test_support.h"
 
@@ -109,7 +110,56 @@ std::string Note(int line, const std::string& message, int column = 0) {
   return "ENGLISH.DAT:" + place + ": note: " + message + "\n";
 }
 
+std::string Warning(int line, int column, const std::string& message) {
+  return "ENGLISH.DAT:" + std::to_string(line) + ":" + std::to_string(column) + ": warning: " + message + "\n";
+}
+
+// A note on the file as a whole.
+std::string FileNote(const std::string& message) { return "ENGLISH.DAT: note: " + message + "\n"; }
+
 const std::string kUtf8Note = Note(12, "the file is read as UTF-8, since it is valid UTF-8 throughout");
+
+const std::string kEndsInMarker =
+    "prompt 6 takes no keys, but its text ends in byte $FF (a no-break space), which the board reads as the mark of "
+    "a prompt with keys, taking its first word for them; write a plain blank, $20, instead";
+
+// Every line end of the text form made `end`.
+std::string LineEnds(const std::string& text, const std::string& end) { return JoinLines(SplitLines(text), end); }
+
+// The text form in UTF-16 of the byte order asked for, with its mark, or
+// without it.
+std::string Utf16(const std::string& text, bool bigEndian, bool mark) {
+  const std::string utf8 = IconvCp437ToUtf8(text);
+  std::string bytes;
+  if (mark) bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (size_t at = 0; at < utf8.size();) {
+    // The text form's characters are all of the first plane.
+    const unsigned char lead = static_cast<unsigned char>(utf8[at]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+    unsigned unit = length == 1 ? lead : lead & (length == 2 ? 0x1F : 0x0F);
+    for (size_t i = 1; i < length; ++i) unit = unit << 6 | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
+    at += length;
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+// The text form as an editor that read it as Latin-1 saves it in UTF-8.
+std::string Latin1AsUtf8(const std::string& text) {
+  std::string utf8;
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += static_cast<char>(0xC0 | byte >> 6);
+      utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return utf8;
+}
 
 std::vector<Edit> Edits() {
   const std::string sixteen = "\xB0\xB0\xB0\xB0\xB0\xB0";
@@ -178,7 +228,10 @@ std::vector<Edit> Edits() {
          std::swap(lines[LineOf(100)], lines[LineOf(101)]);
          return JoinLines(lines);
        },
-       kMalformedTextForm, {}, Error(124, 1, "expected prompt 100, found 101 (a line deleted or moved?)")},
+       kMalformedTextForm, {},
+       Error(124, 1, "expected prompt 100, found 101 (a line deleted or moved?)") +
+           Error(125, 1, "expected prompt 102, found 100 (a line repeated or moved?)") +
+           Error(126, 1, "expected prompt 101, found 102 (a line deleted or moved?)")},
       {"a third key on a prompt that takes two",
        [](const std::string& text) { return EditPrompt(text, 326, "2:YN\xB0\xB0\xB0\xB0", "2:YNA\xB0\xB0\xB0"); },
        kMalformedTextForm, {}, Error(350, 10, "prompt 326 takes 2 keys, found 3 (\"YNA\")")},
@@ -212,8 +265,129 @@ std::vector<Edit> Edits() {
          return replaced;
        },
        kMalformedTextForm, {},
-       Error(25, 11, "U+FFFD \"\xEF\xBF\xBD\" has no CP437 byte (an editor's mark for a byte it could not read?)") +
+       Error(25, 11,
+             "U+FFFD \"\xEF\xBF\xBD\" has no CP437 byte: an editor writes it for a byte it could not read, and the byte "
+             "is lost") +
+           FileNote("its prompt lines hold 4316 U+FFFD \"\xEF\xBF\xBD\": the editor that saved it could not read it, and the "
+                    "bytes it replaced are lost; take the file from its backup (or decompile the language file again), "
+                    "or open the original as CP437 (vim: :e ++enc=cp437)") +
            kUtf8Note},
+      // Every error in one run, at the lines as they stand.
+      {"three faults: a colour, a line deleted and a key too many",
+       [](const std::string& text) {
+         Lines lines = SplitLines(EditPrompt(EditPrompt(text, 6, "006 0B", "006 0X"), 326, "2:YN", "2:YNA"));
+         lines.erase(lines.begin() + static_cast<long>(LineOf(51)));
+         return JoinLines(lines);
+       },
+       kMalformedTextForm, {},
+       Error(30, 5, "prompt 6: expected the colour as two hex digits, found \"0X\"") +
+           Error(75, 1, "expected prompt 51, found 52 (a line deleted or moved?)") +
+           Error(349, 10, "prompt 326 takes 2 keys, found 3 (\"YNA\")")},
+      // Quoted characters show as characters.
+      {"a filler added on a prompt without keys",
+       [sixteen](const std::string& text) { return EditPrompt(text, 6, "0:" + sixteen, "0:\xB0" + sixteen); },
+       kMalformedTextForm, {},
+       Error(30, 16,
+             "prompt 6 takes no keys: expected \": \" at columns 16 and 17, found \"\xE2\x96\x91:\" (the columns shifted: "
+             "a filler dropped or added, or a character of more than one byte?)")},
+      // Columns count to the tab stops.
+      {"a tab before a fault",
+       [](const std::string& text) { return EditPrompt(text, 6, "Checking", "\tChecking") + ""; }, 0,
+       {{6, "\x0B\tChecking the user file, one moment please..."}},
+       "ENGLISH.DAT:30:18: warning: prompt 6: a raw control byte (TAB, $09) in the text is kept as it stands; "
+       "write it as $09 to make it visible\n"},
+      {"a tab before a fault further on",
+       [](const std::string& text) {
+         return EditPrompt(EditPrompt(text, 6, "Checking", "\tChecking"), 6, "please...", "please...\xFF");
+       },
+       kMalformedTextForm, {}, Error(30, 69, kEndsInMarker)},
+      // The board reads a record that ends in 0xFF as one with keys.
+      {"a no-break space typed at the end of a text, in UTF-8",
+       [](const std::string& text) { return EditPrompt(IconvCp437ToUtf8(text), 6, "please...", "please...\xC2\xA0"); },
+       kMalformedTextForm, {}, Error(30, 62, kEndsInMarker) + kUtf8Note},
+      {"a raw 0xFF at the end of a text",
+       [](const std::string& text) { return EditPrompt(text, 6, "please...", "please...\xFF"); }, kMalformedTextForm,
+       {}, Error(30, 62, kEndsInMarker)},
+      // Letters typed in another encoding: kept, with a warning.
+      {"nano in a UTF-8 terminal: u-umlaut typed as UTF-8 into the CP437 file",
+       [](const std::string& text) { return EditPrompt(text, 6, "Checking", "M\xC3\xBCller"); }, 0,
+       {{6, "\x0BM\xC3\xBCller the user file, one moment please..."}},
+       Warning(30, 19,
+               "prompt 6: the bytes $C3 $BC between letters (\"\xE2\x94\x9C\xE2\x95\x9D\") are \xC3\xBC in UTF-8; did you "
+               "mean \xC3\xBC (CP437's \xC3\xBC is $81)? the line was typed as UTF-8 into a CP437 file")},
+      {"vim or emacs taking the file for Latin-1: u-umlaut as $FC",
+       [](const std::string& text) { return EditPrompt(text, 6, "Checking", "M\xFCller"); }, 0,
+       {{6, "\x0BM\xFCller the user file, one moment please..."}},
+       Warning(30, 19,
+               "prompt 6: byte $FC between letters (\"\xE2\x81\xBF\") is \xC3\xBC in Latin-1 and Windows-1252; did you "
+               "mean \xC3\xBC (CP437's \xC3\xBC is $81)? the line was typed in Latin-1 or Windows-1252 into a CP437 file")},
+      {"Notepad saving as ANSI: o-umlaut as $F6",
+       [](const std::string& text) { return EditPrompt(text, 6, "Checking", "Pr\xF6" "fung"); }, 0,
+       {{6, "\x0BPr\xF6" "fung the user file, one moment please..."}},
+       Warning(30, 20,
+               "prompt 6: byte $F6 between letters (\"\xC3\xB7\") is \xC3\xB6 in Latin-1 and Windows-1252; did you "
+               "mean \xC3\xB6 (CP437's \xC3\xB6 is $94)? the line was typed in Latin-1 or Windows-1252 into a CP437 file")},
+      {"Notepad saving as ANSI: a curly apostrophe as $92",
+       [](const std::string& text) { return EditPrompt(text, 6, "one moment", "one\x92s moment"); }, 0,
+       {{6, "\x0B" "Checking the user file, one\x92s moment please..."}},
+       Warning(30, 45,
+               "prompt 6: byte $92 (\"\xC3\x86\") is \xE2\x80\x99 in Windows-1252; the line was typed in Windows-1252 "
+               "(ANSI) into a CP437 file: write ' instead")},
+      {"Notepad saving as ANSI: a no-break space before a colon as $A0",
+       [](const std::string& text) { return EditPrompt(text, 6, "please...", "please\xA0:"); }, 0,
+       {{6, "\x0B" "Checking the user file, one moment please\xA0:"}},
+       Warning(30, 59,
+               "prompt 6: byte $A0 (\"\xC3\xA1\") is a no-break space in Windows-1252; the line was typed in "
+               "Windows-1252 (ANSI) into a CP437 file: write a blank instead")},
+      {"a price: $10 per year, $25 for life",
+       [](const std::string& text) {
+         return EditPrompt(text, 6, "Checking the user file, one moment please...", "$10 per year, $25 for life");
+       },
+       0, {{6, "\x0B\x10 per year, % for life"}},
+       Warning(30, 18,
+               "prompt 6: $10 gives the control byte DLE, $10, not a dollar sign and two characters; write $24 for a "
+               "literal $ (\"$2410\")")},
+      // Line ends, encodings and marks that editors and tools write.
+      {"CR CR LF: vim's ff=dos over a file read with LF line ends",
+       [](const std::string& text) { return LineEnds(text, "\r\r\n"); }, 0, {}, ""},
+      {"UTF-16, little-endian, with its mark: Notepad's Unicode",
+       [](const std::string& text) { return Utf16(text, false, true); }, 0, {}, ""},
+      {"UTF-16, big-endian, with its mark", [](const std::string& text) { return Utf16(text, true, true); }, 0, {},
+       ""},
+      {"UTF-16 without its mark", [](const std::string& text) { return Utf16(text, false, false); },
+       kMalformedTextForm, {},
+       Error(1, 1,
+             "every second byte of the file is 0, as in UTF-16 without its byte-order mark; save it as UTF-8, CP437, "
+             "or UTF-16 with its mark")},
+      {"two halves joined by copy /b, a Ctrl-Z between them",
+       [](const std::string& text) {
+         Lines lines = SplitLines(text);
+         lines[LineOf(361)] = "\x1A" + lines[LineOf(361)];
+         return JoinLines(lines);
+       },
+       kMalformedTextForm, {},
+       Error(385, 1, "a DOS end-of-file mark (Ctrl-Z) ends the text form here, but prompt lines follow (files joined?)") +
+           Note(385, "the first of them; remove the Ctrl-Z, or the lines from here on")},
+      // A file that an editor misread is told so once.
+      {"emacs taking the file for Latin-1 and saving it as UTF-8: a degree sign for every filler", Latin1AsUtf8,
+       kMalformedTextForm, {},
+       Error(25, 11,
+             "the keys column holds \xC2\xB0 (U+00B0) where the filler \xE2\x96\x91 belongs, as in 718 lines: an editor "
+             "read this CP437 file as Latin-1, where $B0 is \xC2\xB0, and saved it as UTF-8, which changed every "
+             "character from $80 up; iconv -f UTF-8 -t LATIN1 gives its bytes back") +
+           FileNote("the 61 errors of the file as it stands come from this") + kUtf8Note},
+      {"UTF-8 but for two letters typed in Latin-1",
+       [](const std::string& text) {
+         return EditPrompt(EditPrompt(IconvCp437ToUtf8(text), 6, "Checking", "M\xFCller"), 7, "name", "n\xE9m");
+       },
+       kMalformedTextForm, {},
+       Error(30, 19,
+             "byte $FC is not UTF-8, though the rest of the file is (in Latin-1 it is \xC3\xBC, typed by an editor that "
+             "took the file for Latin-1?)") +
+           Error(31, 24,
+                 "byte $E9 is not UTF-8, though the rest of the file is (in Latin-1 it is \xC3\xA9, typed by an editor "
+                 "that took the file for Latin-1?)") +
+           Note(12, "the file is read as UTF-8, since it is valid UTF-8 throughout but for 2 bytes")},
       {"garbage after the last prompt", [](const std::string& text) { return text + "THE END\r\n"; },
        kMalformedTextForm, {},
        Error(6, 1, "LINES=720, but prompt lines go on at line 745") +
@@ -276,7 +450,7 @@ TEST_F(EditingTest, EveryEditCompilesAsMeantOrIsRefusedWhereItIs) {
           << result.output.substr(result.output.size() > 80 ? result.output.size() - 80 : 0);
     }
     if (!edit.errors.empty()) {
-      EXPECT_EQ(edit.errors, result.errors);
+      ExpectErrors(edit.errors, result.errors);
     } else if (edit.status == 0) {
       EXPECT_EQ("", result.errors);
     }

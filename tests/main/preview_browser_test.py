@@ -4,8 +4,10 @@
 Decompiles the sample language file, runs `leximill /P` on its text form,
 opens the page in headless Chromium and checks the pixels of a few prompts:
 the yellow-on-black prompt 4 (colour 0E) must show the palette's yellow
-(#FFFF55) on black, and the white-on-blue prompt 603 (colour 1F) bright
-white (#FFFFFF) on blue (#0000AA). It also saves a screenshot of the top of
+(#FFFF55) on black, the white-on-blue prompt 603 (colour 1F) bright white
+(#FFFFFF) on blue (#0000AA), and prompt 37, light cyan (0B) whose text
+begins with the ANSI sequence ESC [ 1 ; 3 5 m, light magenta (#FF55FF)
+after it, as a caller's terminal shows it. It also saves a screenshot of the top of
 the page, the one the README shows (`make screenshot` writes it to doc/).
 
 Usage: preview_browser_test.py LEXIMILL SAMPLE.RAL SCREENSHOT.png
@@ -35,8 +37,10 @@ TIMEOUT = 120  # seconds for the whole browser session
 # The probes: a prompt's screen text must hold enough pixels of both
 # colours. Glyph edges are smoothed, so only near-exact pixels count.
 PROBES = [
-    (4, "0E", "yellow", (0xFF, 0xFF, 0x55), "black", (0x00, 0x00, 0x00)),
-    (603, "1F", "white", (0xFF, 0xFF, 0xFF), "blue", (0x00, 0x00, 0xAA)),
+    (4, "span", "0E", "yellow", (0xFF, 0xFF, 0x55), "black", (0x00, 0x00, 0x00)),
+    (603, "span", "1F", "white", (0xFF, 0xFF, 0xFF), "blue", (0x00, 0x00, 0xAA)),
+    # Colour 0B, light cyan, but its text begins with $1B[1;35m: light magenta.
+    (37, "span.e + span", "0B and ESC[1;35m", "light magenta", (0xFF, 0x55, 0xFF), "black", (0x00, 0x00, 0x00)),
 ]
 TOLERANCE = 3      # per channel
 LEAST_PIXELS = 20  # of each colour
@@ -230,12 +234,12 @@ def main():
             with open(screenshot, "wb") as out:
                 out.write(base64.b64decode(shot["data"]))
             print(f"screenshot of the page's top: {screenshot}")
-            for number, colour, fore_name, fore, back_name, back in PROBES:
+            for number, span, colour, fore_name, fore, back_name, back in PROBES:
                 where = browser.call("Runtime.evaluate", {"returnByValue": True, "expression": (
-                    "(function(){var s=document.querySelector('#p%d td.scr span');"
+                    "(function(){var s=document.querySelector('#p%d td.scr %s');"
                     "if(!s)return null;var r=s.getBoundingClientRect();"
                     "return {x:r.left+window.scrollX,y:r.top+window.scrollY,w:r.width,h:r.height,"
-                    "c:s.className};})()" % number)}, session)["result"].get("value")
+                    "c:s.className};})()" % (number, span))}, session)["result"].get("value")
                 if not where or where["w"] < 1 or where["h"] < 1:
                     failures.append(f"prompt {number}: no screen text on the page")
                     continue

@@ -2,21 +2,26 @@
 """The preview page is well-formed whatever the prompts hold.
 
 Writes text forms whose prompts are full of "<", "&", quotes, control bytes,
-line ends, blanks and CP437 bytes of the upper half (all written as $XX, so
-that any byte can stand anywhere), under a file name that needs escaping
-too, runs `leximill /P` on each, and parses each page twice: with the
-standard library's strict XML parser, which refuses any markup that is not
-well-formed, and with its HTML parser, as a browser reads the page. From
-both trees the test reads every prompt back (the text of its screen cell,
-its keys and its colour classes) and compares it with what the record
-holds, byte for byte. It also checks that the page is self-contained: no
-script, no element that loads anything, no link that leaves the page.
+line ends, blanks, CP437 bytes of the upper half, ANSI colour sequences and
+runs long enough to wrap (all written as $XX, so that any byte can stand
+anywhere), under a file name that needs escaping too, runs `leximill /P` on
+each, and parses each page twice: with the standard library's strict XML
+parser, which refuses any markup that is not well-formed, and with its HTML
+parser, as a browser reads the page. From both trees the test reads every
+prompt back (the text of its screen cell with the sequences its marks
+hold, its keys and its colour classes) and compares it with what the
+record holds, byte for byte; the colours after each ANSI sequence with the
+colours an ANSI terminal would show; and the rows with the 80 columns of a
+caller's screen: a row breaks where it is full, and only there. It also
+checks that the page is self-contained: no script, no element that loads
+anything, no link that leaves the page.
 
 Usage: preview_html_test.py LEXIMILL
 """
 
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -34,6 +39,12 @@ HEX = "0123456789ABCDEF"
 POOL = (list(b"<>&\"'") * 6 + list(range(0x00, 0x20)) + [0x7F] + list(b"\r\n") * 8 +
         [0x20] * 10 + list(b"Aa$;:") + [0x80, 0x9A, 0xB0, 0xC9, 0xCD, 0xDB, 0xFF])
 KEY_POOL = [byte for byte in POOL if byte not in (0x20, 0xB0)]  # a blank ends the keys, 0xB0 is filler
+# What a text is made of: single bytes, ANSI colour sequences (and two that
+# are none: a clear screen and one cut short), and runs that fill a row.
+TOKENS = ([bytes([byte]) for byte in POOL] + [b"\x1b[1;33m", b"\x1b[0m", b"\x1b[5;44m", b"\x1b[m", b"\x1b[22;25;37;40m",
+          b"\x1b[2J", b"\x1b[31", b"\x0c"] * 3 + [b"x" * 30, b"y" * 45] * 2)
+COLUMNS = 80
+ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
 
 
 def escaped(data):
@@ -43,6 +54,41 @@ def escaped(data):
 def colour_classes(colour):
     classes = "f%s b%s" % (HEX[colour & 0x0F], HEX[(colour >> 4) & 0x07])
     return classes + " k" if colour & 0x80 else classes
+
+
+def apply_sgr(colour, parameters):
+    """The colour byte after an ANSI terminal's ESC [ parameters m."""
+    for parameter in parameters.split(b";"):
+        value = int(parameter) if parameter else 0
+        if value == 0:
+            colour = 0x07
+        elif value == 1:
+            colour |= 0x08
+        elif value == 22:
+            colour &= ~0x08
+        elif value in (5, 6):
+            colour |= 0x80
+        elif value == 25:
+            colour &= ~0x80
+        elif 30 <= value <= 37:
+            colour = (colour & 0xF8) | ANSI_TO_PC[value - 30]
+        elif value == 39:
+            colour = (colour & 0xF8) | 0x07
+        elif 40 <= value <= 47:
+            colour = (colour & 0x8F) | ANSI_TO_PC[value - 40] << 4
+        elif value == 49:
+            colour &= 0x8F
+    return colour
+
+
+def expected_colours(colour, text):
+    """The colour classes of the spans of a screen cell: the prompt's, then
+    those after each ANSI colour sequence of the text."""
+    classes = [colour_classes(colour)]
+    for sequence in re.findall(rb"\x1b\[([0-9;]*)m", text.rstrip(b" ")):
+        colour = apply_sgr(colour, sequence)
+        classes.append(colour_classes(colour))
+    return classes
 
 
 def board_reading(record):
@@ -60,7 +106,9 @@ def make_text_form(generator):
     lines, expected = [b"LINES=%d" % PROMPTS], {}
     for number in range(1, PROMPTS + 1):
         colour = generator.randrange(256)
-        text = bytes(generator.choice(POOL) for _ in range(generator.randrange(0, 120)))
+        text, length = b"", generator.randrange(0, 200)
+        while len(text) < length:
+            text += generator.choice(TOKENS)
         if generator.random() < 0.2:
             text += b" " * generator.randrange(1, 4)
         if number in KEYED_PROMPTS:
@@ -68,6 +116,8 @@ def make_text_form(generator):
             line = b"%03d %02X 1:%s: %s" % (number, colour, escaped(keys), escaped(text))
             record = bytes([colour]) + keys + b" " + text + b"\xff"
         else:
+            if text.endswith(b"\xff"):
+                text = text[:-1] + b"x"  # the board would take the prompt for one with keys
             line = b"%03d %02X 0:\xb0\xb0\xb0\xb0\xb0\xb0: %s" % (number, colour, escaped(text))
             record = bytes([colour]) + text
         lines.append(line)
@@ -119,30 +169,64 @@ def parse_html(page):
     return html, builder.flaws
 
 
-def screen_bytes(element):
-    """The bytes that a screen cell (or a keys span) shows, and how many
-    blanks at its end show as faint dots."""
+class Rows:
+    """The columns of the row being read back, which may hold 80."""
+
+    def __init__(self):
+        self.column = 0
+
+    def characters(self, text):
+        self.column += len(text)
+        if self.column > COLUMNS:
+            raise ValueError("a row of %d columns" % self.column)
+
+    def wrap(self):
+        if self.column != COLUMNS:
+            raise ValueError("a row wrapped at column %d" % self.column)
+        self.column = 0
+
+
+def screen_bytes(element, rows=None):
+    """The bytes that a span of a screen cell (or a keys span) shows, and
+    how many blanks at its end show as faint dots."""
     out = bytearray()
     faint = 0
+    rows = rows or Rows()
 
     def characters(text):
         out.extend((text or "").encode("cp437"))
+        rows.characters(text or "")
 
     characters(element.text)
     for child in element:
         kind = child.get("class", "")
-        if child.tag == "br":
+        if child.tag == "br" and kind == "w":
+            rows.wrap()
+        elif child.tag == "br":
             out.extend({"": b"\r\n", "cr": b"\r", "lf": b"\n"}[kind])
+            rows.column = 0
         elif child.tag == "span" and kind == "c":
             mark = child.text or ""
             if len(mark) != 3 or mark[0] != "$":
                 raise ValueError("mark %r" % mark)
             out.append(int(mark[1:], 16))
+        elif child.tag == "span" and kind == "ff":
+            if out[-1:] != b"\x0c" or len(child) or child.text:
+                raise ValueError("a clear screen not after its $0C")
+            rows.column = 0
         elif child.tag == "span" and kind == "end":
-            if set(child.text or "") != {"\u00b7"}:
-                raise ValueError("final blanks %r" % child.text)
-            out.extend(b" " * len(child.text))
-            faint = len(child.text)
+            dots = child.text or ""
+            rows.characters(dots)
+            for wrap in child:
+                if wrap.tag != "br" or wrap.get("class") != "w":
+                    raise ValueError("<%s> in the final blanks" % wrap.tag)
+                rows.wrap()
+                rows.characters(wrap.tail or "")
+                dots += wrap.tail or ""
+            if set(dots) != {"\u00b7"}:
+                raise ValueError("final blanks %r" % dots)
+            out.extend(b" " * len(dots))
+            faint = len(dots)
         else:
             raise ValueError("unexpected <%s class=%r> in a screen text" % (child.tag, kind))
         characters(child.tail)
@@ -151,22 +235,41 @@ def screen_bytes(element):
     return bytes(out), faint
 
 
+def screen_cell(screen):
+    """The classes of the colour spans of a screen cell, the bytes it shows
+    with the ANSI sequences its marks hold, and its faint final blanks."""
+    if screen.text:
+        raise ValueError("text outside the spans of a screen cell")
+    classes, out, faint, rows = [], bytearray(), 0, Rows()
+    for span in screen:
+        if span.tag != "span" or (span.tail or "").strip():
+            raise ValueError("<%s> in a screen cell" % span.tag)
+        if span.get("class") == "e":
+            sequence = span.get("title", "")
+            if not sequence.startswith("$1B["):
+                raise ValueError("sequence mark %r" % sequence)
+            out.extend(b"\x1b" + sequence[3:].encode("ascii"))
+            continue
+        classes.append(span.get("class"))
+        if classes[-1] == "none":
+            continue
+        shown, faint = screen_bytes(span, rows)
+        out.extend(shown)
+    return classes, bytes(out), faint
+
+
 def read_prompts(html):
-    """Prompt number -> (classes, keys, text, faint final blanks) from the
-    page's rows."""
+    """Prompt number -> (colour classes, keys, text, faint final blanks)
+    from the page's rows."""
     prompts = {}
     for row in html.iter("tr"):
         anchor = row.get("id", "")
         if not anchor.startswith("p"):
             continue
         cells = {cell.get("class"): cell for cell in row.findall("td")}
-        screen, keys = cells["scr"], cells["keys"].find("span")
-        spans = screen.findall("span")
-        if len(spans) != 1 or screen.text or spans[0].tail:
-            raise ValueError("row %s: screen cell of %d spans" % (anchor, len(spans)))
-        classes = spans[0].get("class")
-        text = (b"", 0) if classes == "none" else screen_bytes(spans[0])
-        prompts[int(anchor[1:])] = (classes, b"" if keys is None else screen_bytes(keys)[0]) + text
+        keys = cells["keys"].find("span")
+        classes, text, faint = screen_cell(cells["scr"])
+        prompts[int(anchor[1:])] = (classes, b"" if keys is None else screen_bytes(keys)[0], text, faint)
     return prompts
 
 
@@ -208,7 +311,7 @@ def check_page(page, name, expected, label):
             failures.append("%s: %s parser: rows %s" % (label, parser, sorted(prompts)))
             continue
         for number, (colour, keys, text) in expected.items():
-            want = ("none" if not text else colour_classes(colour), keys, text,
+            want = (["none"] if not text else expected_colours(colour, text), keys, text,
                     len(text) - len(text.rstrip(b" ")))
             if prompts[number] != want:
                 failures.append("%s: %s parser: prompt %d shows %r, expected %r" %

@@ -201,6 +201,16 @@ std::vector<Case> CompileCases() {
     lineFeeds.erase(at, 1);
   }
   const std::string utf8 = IconvCp437ToUtf8(Dat(3));
+  std::string deleted = Dat(300);
+  const size_t of150 = deleted.find("\r\n150 ") + 2;
+  deleted.erase(of150, deleted.find("\r\n", of150) + 2 - of150);
+  std::string allFaulty;
+  std::string twentyOfThem;
+  for (int p = 1; p <= 25; ++p) {
+    allFaulty += NumberColumn(p) + " 0G 0:" + kF6 + ": x\r\n";
+    if (p <= 20) twentyOfThem += error(p + 1, 5, "prompt " + std::to_string(p) + ": expected the colour as two hex digits, found \"0G\"");
+  }
+  twentyOfThem += Diagnostic("X.DAT", 0, 0, "note", "5 more errors");
   const std::string apostrophe = IconvCp437ToUtf8(Text(3, line1 + line2)) + "003 07 0:" +
                                  IconvCp437ToUtf8(kF6) + ": It\xE2\x80\x99s\r\n";
   std::string big = "LINES=300\r\n";
@@ -259,6 +269,20 @@ std::vector<Case> CompileCases() {
       failing("empty line among prompts", Text(3, line1 + "\r\n" + line2 + line3),
               kBanner + Progress(1, 3) + ErrorReport("X.DAT"),
               error(3, 1, "expected prompt 2, found an empty line (empty lines may only follow the last prompt)")),
+      // Every error in one run: each line at fault once, the reading going on
+      // from the number a line holds; the console's bytes as for the first.
+      failing("three faults in one file, three errors",
+              Text(5, line1 + "002 0G 1:K\xB0\xB0\xB0\xB0\xB0: Prompt 2\r\n" + "004 07 0:" + kF6 + ": Prompt 4\r\n" +
+                          "005 07 0:" + kF6 + "xx\r\n"),
+              kBanner + Progress(1, 5) + ErrorReport("X.DAT"),
+              error(3, 5, "prompt 2: expected the colour as two hex digits, found \"0G\"") +
+                  error(4, 1, "expected prompt 3, found 4 (a line deleted or moved?)") +
+                  error(5, 16,
+                        "prompt 5 takes no keys: expected \": \" at columns 16 and 17, found \"xx\" (the columns "
+                        "shifted: a filler dropped or added, or a character of more than one byte?)")),
+      failing("one line deleted of 300, one error", deleted, kBanner + Progress(149, 300) + ErrorReport("X.DAT"),
+              Diagnostic("X.DAT", 174, 1, "error", "expected prompt 150, found 151 (a line deleted or moved?)")),
+      failing("more than 20 errors", Text(25, allFaulty), kBanner + ErrorReport("X.DAT"), twentyOfThem),
       failing("text form ends early", Text(3, line1 + line2), kBanner + Progress(2, 3) + ErrorReport("X.DAT"),
               error(1, 1, "LINES=3, but the file ends after prompt 2 (line 3)")),
       failing("comment after the last line", Text(3, line1 + line2 + ";end\r\n"),
@@ -280,7 +304,9 @@ std::vector<Case> CompileCases() {
               error(3, 7, "prompt 2 takes 1 key: the line ends before its key count")),
       failing("record over 255 bytes", Text(1, "001 0E 1:K\xB0\xB0\xB0\xB0\xB0: " + std::string(253, 'x') + "\r\n"),
               kBanner + ErrorReport("X.DAT"),
-              error(2, 18, "prompt 1 holds 257 bytes; colour, keys and text may hold 255 at most")),
+              error(2, 18,
+                    "prompt 1 holds 257 bytes (colour 1, keys 1, blank 1, text 253, key marker 1); a prompt may hold "
+                    "255 at most: shorten the text by 2 bytes")),
       failing("line over 4096 characters", Text(1, "001 0E 1:K\xB0\xB0\xB0\xB0\xB0: " + std::string(5000, '$') + "\r\n"),
               kBanner + ErrorReport("X.DAT"), error(2, 4097, "the line is longer than 4096 characters")),
       failing("prompt 1000 in three digits", Text(1000, Lines(999) + "100 07 0:" + kF6 + ": Prompt 1000\r\n"),
@@ -295,10 +321,12 @@ std::vector<Case> CompileCases() {
                   kBanner + ErrorReport("X.RAL"), kLanguageFileTooLarge,
                   Plus(withOld, "X.DAT", "LINES=40000\r\n" + Lines(3))},
                  Diagnostic("X.RAL", 0, 0, "error",
-                            "40000 prompts do not fit a language file: their index and the signature block run to "
-                            "byte 80841, beyond byte 65280, the last at which a record may begin (a language file "
-                            "holds at most 32219 prompts)") +
-                     Diagnostic("X.DAT", 1, 7, "note", "the count comes from here")),
+                            "40000 prompts do not fit a language file: after its index and the signature block, and "
+                            "with one byte for each record before it (every record holds at least its colour byte), "
+                            "the last record would begin at byte 120840, beyond byte 65280, the last at which a "
+                            "record may begin; a language file holds at most 21480 prompts") +
+                     Diagnostic("X.DAT", 1, 7, "note", "the count comes from here") +
+                     error(1, 1, "LINES=40000, but the file ends after prompt 3 (line 4)")),
       // 300 records of 251 bytes: the 256th would begin above offset 65280.
       WithErrors({"prompts too large for the format", {"/C", "x"}, Plus(withOld, "X.DAT", big),
                   kBanner + Progress(255, 300) + ErrorReport("X.RAL"), kLanguageFileTooLarge,
