@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "program_runner.h"
 
@@ -36,13 +35,23 @@ void ExpectErrors(const std::string& expected, const std::string& actual) {
 }
 
 std::string WithoutSystemReasons(const std::string& errors) {
-  static const std::regex systemError("^(.*: error: cannot (open for reading|read|write|create|replace)): .*$");
+  static const char* const kSteps[] = {"cannot open for reading", "cannot read", "cannot write", "cannot create",
+                                       "cannot replace", "cannot sync its directory"};
   std::string kept;
   size_t start = 0;
   while (start < errors.size()) {
     size_t end = errors.find('\n', start);
     if (end == std::string::npos) end = errors.size();
-    kept += std::regex_replace(errors.substr(start, end - start), systemError, "$1: <reason>") + "\n";
+    std::string line = errors.substr(start, end - start);
+    for (const char* step : kSteps) {
+      const std::string marker = std::string(": error: ") + step + ": ";
+      const size_t at = line.find(marker);
+      if (at != std::string::npos) {
+        line = line.substr(0, at + marker.size()) + "<reason>";
+        break;
+      }
+    }
+    kept += line + "\n";
     start = end + 1;
   }
   return kept;

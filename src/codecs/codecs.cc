@@ -126,12 +126,6 @@ std::string PaddedDecimal(uint32_t value, size_t leastDigits) {
   return text;
 }
 
-char* PutHexByte(char* out, uint8_t value) {
-  out[0] = kHexDigits[value >> 4];
-  out[1] = kHexDigits[value & 0x0F];
-  return out + 2;
-}
-
 std::string HexByte(uint8_t value) {
   std::string digits(2, '0');
   PutHexByte(digits.data(), value);

@@ -44,7 +44,11 @@ std::string PaddedDecimal(uint32_t value, size_t leastDigits);
 std::string HexByte(uint8_t value);
 
 // HexByte(value), written at `out`; returns the end.
-char* PutHexByte(char* out, uint8_t value);
+inline char* PutHexByte(char* out, uint8_t value) {
+  out[0] = kHexDigits[value >> 4];
+  out[1] = kHexDigits[value & 0x0F];
+  return out + 2;
+}
 
 // The byte that two hexadecimal digits of either case stand for ("1F" and
 // "1f" both give 0x1F); false, with `value` untouched, when either

@@ -16,6 +16,13 @@ namespace {
 // page does not depend on where the run was started.
 std::string_view WithoutDirectory(std::string_view name) { return name.substr(DirectoryPart(name).size()); }
 
+// Refuses a language file built in memory that does not read back, which
+// no text form should give: reported as the file that cannot be read.
+ConversionResult BuildFault(const std::string& ralName, const std::string& fault, Reporter& reporter) {
+  reporter.Report({ralName, 0, 0, Severity::kError, "the language file built in memory does not read back: " + fault});
+  return {kCorruptLanguageFile, ralName};
+}
+
 // Writes the page of the language file built in `bytes` to `output`: the
 // prompts are read back from the records, as the board will read them. A
 // built file that does not read back is a fault of the build, reported as
@@ -26,13 +33,13 @@ ConversionResult WritePage(std::string_view bytes, const std::string& datName, c
                            const std::string& htmName, OutputFile& output, Reporter& reporter) {
   LanguageReader reader;
   std::string fault;  // none: the file was built a moment ago
-  if (!ReadFileHead(bytes, reader, fault)) return {kCorruptLanguageFile, ralName};
+  if (!ReadFileHead(bytes, reader, fault)) return BuildFault(ralName, fault, reporter);
   std::string piece;
   AppendPageHead(piece, WithoutDirectory(datName), WithoutDirectory(ralName), reader.promptCount);
   if (const int code = WriteOutput(output, piece); code != 0) return SystemFailure(code, htmName, kWriting, reporter);
   std::string_view record;
   for (uint32_t prompt = 1; prompt <= reader.promptCount; ++prompt) {
-    if (!ReadRecord(reader, record, fault)) return {kCorruptLanguageFile, ralName};
+    if (!ReadRecord(reader, record, fault)) return BuildFault(ralName, fault, reporter);
     piece.clear();
     AppendPageRow(piece, ReadPagePrompt(static_cast<uint16_t>(prompt), record));
     if (const int code = WriteOutput(output, piece); code != 0) return SystemFailure(code, htmName, kWriting, reporter);

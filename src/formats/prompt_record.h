@@ -11,6 +11,7 @@
 // its text is everything after that blank up to the marker.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -31,5 +32,23 @@ struct PromptRecord {
                            // without a blank
 };
 
-// Reads `record` as the board does.
-PromptRecord ReadPromptRecord(std::string_view record);
+// Reads `record` as the board does. Inline: it runs for every prompt that
+// is decompiled or shown.
+inline PromptRecord ReadPromptRecord(std::string_view record) {
+  PromptRecord prompt;
+  if (record.empty()) return prompt;
+  prompt.colour = static_cast<uint8_t>(record[0]);
+  std::string_view body = record.substr(1);
+  if (!body.empty() && body.back() == kKeyMarker) {
+    body.remove_suffix(1);
+    prompt.keyed = true;
+    const size_t blank = body.find(kKeySeparator);
+    if (blank != std::string_view::npos) {
+      prompt.separated = true;
+      prompt.keys = body.substr(0, blank);
+      body.remove_prefix(blank + 1);
+    }
+  }
+  prompt.text = body;
+  return prompt;
+}

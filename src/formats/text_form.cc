@@ -251,7 +251,7 @@ int WriteTextFormHeader(OutputFile& file, uint16_t promptCount) { return WriteOu
 int WritePromptLine(OutputFile& file, uint16_t number, std::string_view record) {
   // The line is put together where the output gathers it.
   char* line = nullptr;
-  if (const int code = ReserveOutput(file, PromptLineRoom(record.size()) + 2, line); code != 0) return code;
+  if (const int code = ReserveOutputQuickly(file, PromptLineRoom(record.size()) + 2, line); code != 0) return code;
   char* end = PutPromptLine(line, number, record);
   *end++ = kCarriageReturn;
   *end++ = kLineFeed;

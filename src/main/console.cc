@@ -1,5 +1,8 @@
 #include "main/console.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "codecs/codecs.h"
 #include "codecs/cp437.h"
 #include "platform/names.h"
@@ -103,18 +106,23 @@ std::string ExtraArgumentText(std::string_view argument) {
          ": expected a switch and one name (a name with blanks in it goes in double quotes)";
 }
 
-std::array<char, kProgressLineSize> ProgressText(uint16_t current, uint16_t count) {
+char* PutProgressText(char* out, uint16_t current, uint16_t count) {
   // Hundredths of a percent, rounded half up, in exact integer arithmetic.
   const uint32_t hundredths =
       static_cast<uint32_t>((uint64_t{current} * 20000 + count) / (2 * uint64_t{count}));
   const uint32_t whole = hundredths / 100;  // at most 100
-  std::array<char, kProgressLineSize> line = {'P', 'r', 'o', 'g', 'r', 'e', 's', 's', ' ', ':',
-                                              ' ', ' ', ' ', ' ', '.', ' ', ' ', '%', '\r'};
-  line[13] = static_cast<char>('0' + whole % 10);
-  if (whole >= 10) line[12] = static_cast<char>('0' + whole / 10 % 10);
-  if (whole >= 100) line[11] = '1';
-  line[15] = static_cast<char>('0' + hundredths % 100 / 10);
-  line[16] = static_cast<char>('0' + hundredths % 10);
+  std::memcpy(out, "Progress :    .  %\r", kProgressLineSize);
+  out[13] = static_cast<char>('0' + whole % 10);
+  if (whole >= 10) out[12] = static_cast<char>('0' + whole / 10 % 10);
+  if (whole >= 100) out[11] = '1';
+  out[15] = static_cast<char>('0' + hundredths % 100 / 10);
+  out[16] = static_cast<char>('0' + hundredths % 10);
+  return out + kProgressLineSize;
+}
+
+std::array<char, kProgressLineSize> ProgressText(uint16_t current, uint16_t count) {
+  std::array<char, kProgressLineSize> line;
+  PutProgressText(line.data(), current, count);
   return line;
 }
 
@@ -178,32 +186,30 @@ std::string DiagnosticText(const Diagnostic& diagnostic) {
   return text + '\n';
 }
 
-void Print(Console& console, std::string_view text) {
-  if (console.interactive) {
-    WriteStandardOutput(text);
-    return;
-  }
-  console.output += text;
-  // Gathered in pieces of this size at the most, so that memory stays flat
-  // however many prompts there are.
-  constexpr size_t kGatheredOutput = 65536;
-  if (console.output.size() >= kGatheredOutput) {
-    WriteStandardOutput(console.output);
-    console.output.clear();
-  }
-}
-
-void Hold(Console& console, const Diagnostic& diagnostic) { console.diagnostics.push_back(DiagnosticText(diagnostic)); }
-
 namespace {
 
 // Writes out what is gathered for standard output.
 void FlushOutput(Console& console) {
-  if (!console.output.empty()) WriteStandardOutput(console.output);
-  console.output.clear();
+  if (console.gathered > 0) WriteStandardOutput(std::string_view(console.output.get(), console.gathered));
+  console.gathered = 0;
 }
 
 }  // namespace
+
+void Print(Console& console, std::string_view text) {
+  if (!console.interactive && console.gathered + text.size() > Console::kRoom) FlushOutput(console);
+  if (console.interactive || text.size() > Console::kRoom) {
+    WriteStandardOutput(text);
+    return;
+  }
+  // cppcheck takes a text made for the call (Print(console, UsageText()))
+  // for one gone before it is used, wrongly: it lives until the call ends.
+  // cppcheck-suppress danglingTemporaryLifetime
+  std::copy(text.begin(), text.end(), console.output.get() + console.gathered);
+  console.gathered += text.size();
+}
+
+void Hold(Console& console, const Diagnostic& diagnostic) { console.diagnostics.push_back(DiagnosticText(diagnostic)); }
 
 void Flush(Console& console) {
   FlushOutput(console);
@@ -220,8 +226,14 @@ void EndRun(Console& console, const ConversionResult& result) {
 }
 
 void ConsoleReporter::Progress(uint16_t current, uint16_t count) {
-  const std::array<char, kProgressLineSize> line = ProgressText(current, count);
-  Print(console_, std::string_view(line.data(), line.size()));
+  if (!console_.interactive && console_.gathered + kProgressLineSize <= Console::kRoom) {
+    // Put together where it is gathered: the one message of every prompt.
+    PutProgressText(console_.output.get() + console_.gathered, current, count);
+    console_.gathered += kProgressLineSize;
+  } else {
+    const std::array<char, kProgressLineSize> line = ProgressText(current, count);
+    Print(console_, std::string_view(line.data(), line.size()));
+  }
   // The last step goes out while the target is still being made, so that a
   // console that takes nothing holds the run up before the target is
   // replaced, not after.

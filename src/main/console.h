@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,10 @@ inline constexpr size_t kProgressLineSize = 19;
 // and a bare CR. Halves round up.
 std::array<char, kProgressLineSize> ProgressText(uint16_t current, uint16_t count);
 
+// ProgressText, written at `out`, which must have room for
+// kProgressLineSize bytes; returns the end.
+char* PutProgressText(char* out, uint16_t current, uint16_t count);
+
 // "Created <fileName> with <number> language-prompts." and CR LF.
 std::string SummaryText(std::string_view fileName, uint16_t number);
 
@@ -79,8 +84,12 @@ std::string DiagnosticText(const Diagnostic& diagnostic);
 // Diagnostics are held until the last message on standard output is out,
 // so that where both streams meet each diagnostic begins a line of its own.
 struct Console {
+  // Gathered in pieces of this size at the most, so that memory stays flat
+  // however many prompts there are.
+  static constexpr size_t kRoom = 65536;
   bool interactive = false;              // standard output is a terminal
-  std::string output;                    // gathered for standard output
+  std::unique_ptr<char[]> output = std::make_unique_for_overwrite<char[]>(kRoom);  // gathered for standard output
+  size_t gathered = 0;                   // bytes of it
   std::vector<std::string> diagnostics;  // held for standard error
 };
 

@@ -159,10 +159,6 @@ int ReserveOutput(OutputFile& file, size_t size, char*& room) {
   return 0;
 }
 
-void TakeOutput(OutputFile& file, const char* end) {
-  file.gathered.size = static_cast<size_t>(end - file.gathered.bytes.get());
-}
-
 int WriteOutput(OutputFile& file, std::string_view bytes) {
   if (bytes.size() >= kOutputChunk) {
     // A large piece goes out as it is, after what was gathered before it.

@@ -189,8 +189,19 @@ struct OutputFile {
 // to the system first.
 [[nodiscard]] int ReserveOutput(OutputFile& file, size_t size, char*& room);
 
+// ReserveOutput where the room is there already, which it is for every
+// piece but the one that fills a chunk: so it is found without a call.
+[[nodiscard]] inline int ReserveOutputQuickly(OutputFile& file, size_t size, char*& room) {
+  GatheredBytes& gathered = file.gathered;
+  if (gathered.size >= kOutputChunk || gathered.size + size > gathered.capacity) return ReserveOutput(file, size, room);
+  room = gathered.bytes.get() + gathered.size;
+  return 0;
+}
+
 // Takes the bytes put at the room of the last ReserveOutput, up to `end`.
-void TakeOutput(OutputFile& file, const char* end);
+inline void TakeOutput(OutputFile& file, const char* end) {
+  file.gathered.size = static_cast<size_t>(end - file.gathered.bytes.get());
+}
 
 // Whether the commit keeps the file it replaces as its backup.
 enum class Backup { kNone, kKeep };
