@@ -108,44 +108,32 @@ size_t DecodeUtf8(std::string_view text, size_t position, char32_t& character) {
   return length;
 }
 
-bool IsValidUtf8(std::string_view text, bool& multibyte) {
+bool IsValidUtf8(std::string_view text) {
+  Utf8Count count;
+  CountUtf8(text, count);
+  return count.invalid == 0;
+}
+
+void Utf8ToCp437(std::string_view text, std::string& out, Utf8Faults& faults) {
+  const size_t start = out.size();
   size_t position = 0;
   while (position < text.size()) {
-    if (static_cast<uint8_t>(text[position]) < 0x80) {
-      ++position;  // ASCII, the most of any text form
+    const uint8_t byte = ByteAt(text, position);
+    if (byte < 0x80) {
+      out += static_cast<char>(byte);
+      ++position;
       continue;
     }
     char32_t character = 0;
     const size_t length = DecodeUtf8(text, position, character);
-    if (length == 0) return false;
-    multibyte = true;
-    position += length;
-  }
-  return true;
-}
-
-bool IsValidUtf8(std::string_view text) {
-  bool multibyte = false;
-  return IsValidUtf8(text, multibyte);
-}
-
-bool Utf8ToCp437(std::string_view text, std::string& out, Utf8Fault& fault) {
-  size_t position = 0;
-  for (size_t index = 0; position < text.size(); ++index) {
-    char32_t character = 0;
-    const size_t length = DecodeUtf8(text, position, character);
-    const int byte = length == 0 ? -1 : UnicodeToCp437(character);
-    if (byte < 0) {
-      fault.index = index;
-      fault.invalid = length == 0;
-      fault.byte = ByteAt(text, position);
-      fault.character = length == 0 ? 0 : character;
-      return false;
+    const int cp437 = length == 0 ? -1 : UnicodeToCp437(character);
+    if (cp437 < 0) {
+      if (length > 0 && character == 0xFFFD) ++faults.replacements;
+      if (!faults.found) faults = {true, {out.size() - start, length == 0, byte, length == 0 ? 0 : character}, faults.replacements};
     }
-    out += static_cast<char>(byte);
-    position += length;
+    out += cp437 >= 0 ? static_cast<char>(cp437) : length == 0 ? static_cast<char>(byte) : '?';
+    position += length == 0 ? 1 : length;
   }
-  return true;
 }
 
 void Cp437ToUtf8(std::string_view text, std::string& out) {

@@ -32,10 +32,6 @@ void AppendUtf8(std::string& out, char32_t character);
 // cut short, an overlong form, a surrogate, or beyond U+10FFFF).
 size_t DecodeUtf8(std::string_view text, size_t position, char32_t& character);
 
-// Whether `text` is valid UTF-8 throughout. `multibyte` is set when it
-// holds a character of more than one byte, and left as it was otherwise.
-[[nodiscard]] bool IsValidUtf8(std::string_view text, bool& multibyte);
-
 // Whether `text` is valid UTF-8 throughout.
 [[nodiscard]] bool IsValidUtf8(std::string_view text);
 
@@ -49,11 +45,19 @@ struct Utf8Fault {
   char32_t character = 0;
 };
 
+// What Utf8ToCp437 found that CP437 cannot take.
+struct Utf8Faults {
+  bool found = false;         // a character that is not UTF-8, or that CP437 lacks
+  Utf8Fault first;            // the first of them, when found
+  uint32_t replacements = 0;  // U+FFFD characters, an editor's mark for a byte it could not read
+};
+
 // The CP437 byte of each UTF-8 character of `text`, one per character,
-// appended to `out`. False at the first character that is not UTF-8 or
-// that CP437 lacks, which `fault` describes; `out` then holds the bytes
-// before it.
-[[nodiscard]] bool Utf8ToCp437(std::string_view text, std::string& out, Utf8Fault& fault);
+// appended to `out`, so that the text's columns keep their places: a
+// character that CP437 lacks stands as "?", a byte that is not UTF-8 as
+// itself. `faults` tells of the first of them and counts U+FFFD; it is
+// added to, not cleared, so that it may count over several texts.
+void Utf8ToCp437(std::string_view text, std::string& out, Utf8Faults& faults);
 
 // The UTF-8 encoding of the CP437 bytes `text`, appended to `out`.
 void Cp437ToUtf8(std::string_view text, std::string& out);

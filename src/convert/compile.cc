@@ -103,38 +103,13 @@ bool IsComment(std::string_view line) { return !line.empty() && line.front() == 
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 
-// Where a line read as UTF-8 cannot be taken as CP437: the first such
-// character (Utf8Fault), if any.
-struct LineFault {
-  bool found = false;
-  Utf8Fault first;
-};
-
 // The line's characters, read as UTF-8, as CP437 bytes in reading.decoded,
-// one a character: a character that CP437 lacks stands as "?", a byte that
-// is not UTF-8 as itself, so that the line's columns keep their places.
-// `fault` tells of the first of them; U+FFFD characters are counted.
-void DecodeLine(Reading& reading, std::string_view text, LineFault& fault) {
-  std::string& decoded = reading.decoded;
-  decoded.clear();
-  size_t position = 0;
-  while (position < text.size()) {
-    const uint8_t byte = static_cast<uint8_t>(text[position]);
-    if (byte < 0x80) {
-      decoded += static_cast<char>(byte);
-      ++position;
-      continue;
-    }
-    char32_t character = 0;
-    const size_t length = DecodeUtf8(text, position, character);
-    const int cp437 = length == 0 ? -1 : UnicodeToCp437(character);
-    if (cp437 < 0) {
-      if (character == kReplacementCharacter && length > 0) ++reading.findings.replacements;
-      if (!fault.found) fault = {true, {decoded.size(), length == 0, byte, length == 0 ? 0 : character}};
-    }
-    decoded += cp437 >= 0 ? static_cast<char>(cp437) : length == 0 ? static_cast<char>(byte) : '?';
-    position += length == 0 ? 1 : length;
-  }
+// one a character (Utf8ToCp437); `fault`, fresh for each line, tells of the
+// first that CP437 cannot take, and U+FFFD is counted over the whole file.
+void DecodeLine(Reading& reading, std::string_view text, Utf8Faults& fault) {
+  reading.decoded.clear();
+  Utf8ToCp437(text, reading.decoded, fault);
+  reading.findings.replacements += fault.replacements;
 }
 
 // What a byte that is not UTF-8 is, in a file read as UTF-8.
@@ -161,7 +136,7 @@ std::string InvalidByteText(const EncodingVote& vote, uint8_t byte) {
 // the others are only counted, and their lines are refused without a word
 // of their own (TakeLine checks them no further).
 void RefuseFault(Reading& reading, const CompileNames& names, const EncodingVote& vote, uint32_t line,
-                 const LineFault& fault) {
+                 const Utf8Faults& fault) {
   const Utf8Fault& first = fault.first;
   std::string message;
   if (first.invalid) {
@@ -286,7 +261,7 @@ void TakeLine(Reading& reading, const CompileNames& names, const EncodingVote& v
   }
   if (IsComment(line.text)) return;
   std::string_view text = line.text;
-  LineFault fault;
+  Utf8Faults fault;
   if (reading.utf8) {
     DecodeLine(reading, line.text, fault);
     text = reading.decoded;

@@ -34,9 +34,6 @@ void CountStart(EncodingVote& vote, const TextFormReader& reader);
 // one byte.
 void CountLine(EncodingVote& vote, const TextFormReader& reader, const TextLine& line);
 
-// Whether one way has been ruled out, so that the other is the file's.
-inline bool Decided(const EncodingVote& vote) { return !vote.utf8Possible || !vote.cp437Possible; }
-
 // Whether the file is to be read as UTF-8, as far as its lines so far tell.
 inline bool ReadAsUtf8(const EncodingVote& vote) {
   return vote.utf8Possible && (vote.mark != ByteOrderMark::kNone ||

@@ -67,37 +67,47 @@ TEST(Utf8Test, WholeTexts) {
     std::string text;
     bool valid;
     bool multibyte;
-    std::string cp437;  // what Utf8ToCp437 gives before a fault, or all
+    std::string cp437;  // what Utf8ToCp437 gives, a column for each character
     bool converts;
     size_t faultIndex;  // in characters
+    uint32_t replacements;
   } rows[] = {
-      {"LINES=3", true, false, "LINES=3", true, 0},
-      {"1:Y\xE2\x96\x91\xE2\x96\x91: \xC3\xBC", true, true, "1:Y\xB0\xB0: \x81", true, 0},
-      {"a\xC3\x80" "b", true, true, "a", false, 1},       // capital A with grave: no CP437 byte
-      {"ab\xE2\x80\x99", true, true, "ab", false, 2},  // a curly apostrophe
-      {"x\xB0y", false, false, "x", false, 1},          // a CP437 light shade is not UTF-8
-      {"\xC3\xBCz\xFF", false, true, "\x81z", false, 2},
+      {"LINES=3", true, false, "LINES=3", true, 0, 0},
+      {"1:Y\xE2\x96\x91\xE2\x96\x91: \xC3\xBC", true, true, "1:Y\xB0\xB0: \x81", true, 0, 0},
+      {"a\xC3\x80" "b", true, true, "a?b", false, 1, 0},    // capital A with grave: no CP437 byte
+      {"ab\xE2\x80\x99", true, true, "ab?", false, 2, 0},  // a curly apostrophe
+      {"x\xB0y", false, false, "x\xB0y", false, 1, 0},      // a CP437 light shade is not UTF-8
+      {"\xC3\xBCz\xFF", false, true, "\x81z\xFF", false, 2, 0},
+      {"\xEF\xBF\xBD-\xEF\xBF\xBD", true, true, "?-?", false, 0, 2},  // U+FFFD, an editor's lost byte
   };
   for (const Row& row : rows) {
-    bool multibyte = false;
-    EXPECT_EQ(row.valid, IsValidUtf8(row.text, multibyte)) << row.text;
-    EXPECT_EQ(row.multibyte, multibyte) << row.text;
+    Utf8Count count;
+    CountUtf8(row.text, count);
+    EXPECT_EQ(row.valid, count.invalid == 0) << row.text;
+    EXPECT_EQ(row.valid, IsValidUtf8(row.text)) << row.text;
+    EXPECT_EQ(row.multibyte, count.multibyte > 0) << row.text;
     std::string out;
-    Utf8Fault fault;
-    EXPECT_EQ(row.converts, Utf8ToCp437(row.text, out, fault)) << row.text;
+    Utf8Faults faults;
+    Utf8ToCp437(row.text, out, faults);
+    EXPECT_EQ(row.converts, !faults.found) << row.text;
     EXPECT_EQ(row.cp437, out) << row.text;
+    EXPECT_EQ(row.replacements, faults.replacements) << row.text;
     if (!row.converts) {
-      EXPECT_EQ(row.faultIndex, fault.index) << row.text;
+      EXPECT_EQ(row.faultIndex, faults.first.index) << row.text;
     }
   }
-  Utf8Fault fault;
+  Utf8Faults character;
   std::string out;
-  ASSERT_FALSE(Utf8ToCp437("\xE2\x80\x99", out, fault));
-  EXPECT_FALSE(fault.invalid);
-  EXPECT_EQ(U'\u2019', fault.character);
-  ASSERT_FALSE(Utf8ToCp437("\xB0", out, fault));
-  EXPECT_TRUE(fault.invalid);
-  EXPECT_EQ(0xB0, fault.byte);
+  Utf8ToCp437("\xE2\x80\x99", out, character);
+  ASSERT_TRUE(character.found);
+  EXPECT_FALSE(character.first.invalid);
+  EXPECT_EQ(U'\u2019', character.first.character);
+  Utf8Faults byte;
+  Utf8ToCp437("\xB0", out, byte);
+  ASSERT_TRUE(byte.found);
+  EXPECT_TRUE(byte.first.invalid);
+  EXPECT_EQ(0xB0, byte.first.byte);
+  EXPECT_EQ(0u, byte.first.index);  // counted from where this text began in `out`
 }
 
 TEST(Utf8Test, Cp437ToUtf8GivesEveryCharacter) {
